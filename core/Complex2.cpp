@@ -1,0 +1,341 @@
+#include "core/Complex2.h"
+
+#include <iostream>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+#include <libxml++/nodes/element.h>
+#include <libxml++/nodes/textnode.h>
+
+#include "core/Helpers.h"
+#include "core/PropText.h"
+
+bool Complex2::loadNew = false;
+bool Complex2::saveNew = false;
+
+std::string TypedBase::type_string(TYPE t) {
+  switch (t) {
+    case TYPE_INT: return "int";
+    case TYPE_DOUBLE: return "double";
+    case TYPE_STRING: return "string";
+    case TYPE_BOOL: return "bool";
+    case TYPE_COMPLEX: return "complex";
+    case TYPE_SELECTION: return "selection";
+  }
+  return "";
+}
+
+// ---- SelectionValue2
+
+std::string SelectionValue2::get_type_string() const { return "selection"; }
+
+void SelectionValue2::clear() {}
+
+void SelectionValue2::dump() const {
+  std::cout << "SELECTION(";
+  for (size_t i = 0; i < options.size(); ++i) std::cout << (i ? "," : "") << options[i];
+  std::cout << ") = " << value << std::endl;
+}
+
+void SelectionValue2::clone(SelectionValue2& other) { value = other.value; }
+
+std::ostream& operator<<(std::ostream& os, SelectionValue2 const& s) {
+  if (!s.byIndex) return os << s.value;
+  uint32_t pos = std::numeric_limits<uint32_t>::max();
+  for (size_t i = 0; i < s.options.size(); ++i) {
+    if (s.options[i] == s.value) {
+      pos = static_cast<uint32_t>(i);
+      break;
+    }
+  }
+  std::ostringstream num;
+  num.imbue(std::locale::classic());
+  num << pos;
+  return os << num.str();
+}
+
+std::istream& operator>>(std::istream& is, SelectionValue2& s) {
+  if (!s.byIndex) {
+    s.value.clear();
+    std::getline(is, s.value);
+    return is;
+  }
+  std::locale old = is.imbue(std::locale::classic());
+  uint32_t pos = 0;
+  bool ok = static_cast<bool>(is >> pos);
+  is.imbue(old);
+  // Position 0 is never taken from the text.
+  if (ok && pos >= 1 && pos < s.options.size()) s.value = s.options[pos];
+  return is;
+}
+
+// ---- text form per value type
+
+static std::string textOf(int v) { return PropText::fromInt(v); }
+static std::string textOf(double v) { return PropText::fromDouble(v); }
+static std::string textOf(bool v) { return PropText::fromBool(v); }
+static std::string textOf(const std::string& v) { return v; }
+static std::string textOf(const SelectionValue2& v) {
+  SelectionValue2 copy = v;
+  std::ostringstream os;
+  os << copy;
+  return os.str();
+}
+static std::string textOf(const Complex2&) { return ""; }
+
+static void readText(int& v, const std::string& text) { v = PropText::toInt(text); }
+static void readText(double& v, const std::string& text) { v = PropText::toDouble(text); }
+static void readText(bool& v, const std::string& text) { v = PropText::toBool(text); }
+static void readText(std::string& v, const std::string& text) { v = text; }
+static void readText(SelectionValue2& v, const std::string& text) {
+  std::istringstream is(text);
+  is >> v;
+}
+
+// Content of the element's first text node, not trimmed.
+static std::string elementText(const xmlpp::Element* element) {
+  const xmlpp::TextNode* t = element->get_child_text();
+  return t ? std::string(t->get_content()) : std::string();
+}
+
+// A nested collection writes and reads itself; every other value is one typed text.
+static void writeValue(xmlpp::Element* element, Complex2& v) { v.write_xml(element); }
+template <typename T>
+static void writeValue(xmlpp::Element* element, T& v) {
+  element->set_attribute("type", TypedBase::type_string(PropTypeOf<T>::tag));
+  element->add_child_text(textOf(v));
+}
+
+static void readValue(const xmlpp::Element* element, Complex2& v) { v.read_xml(element); }
+template <typename T>
+static void readValue(const xmlpp::Element* element, T& v) {
+  readText(v, elementText(element));
+}
+
+static void dumpValue(const Complex2& v) { v.dump(); }
+template <typename T>
+static void dumpValue(const T& v) {
+  std::cout << textOf(v) << std::endl;
+}
+
+static void copyValue(Complex2& to, Complex2& from) { to.clone(from); }
+static void copyValue(SelectionValue2& to, SelectionValue2& from) { to.clone(from); }
+template <typename T>
+static void copyValue(T& to, T& from) {
+  to = from;
+}
+
+// ---- PropValue2
+
+template <typename T>
+PropValue2<T>::PropValue2() : TypedBase(PropTypeOf<T>::tag), value(new T()) {}
+
+template <typename T>
+PropValue2<T>::~PropValue2() {
+  clear();
+}
+
+template <typename T>
+std::string PropValue2<T>::get_type_string() const {
+  return TypedBase::type_string(type);
+}
+
+template <typename T>
+void PropValue2<T>::clear() {
+  delete value;
+  value = nullptr;
+}
+
+template <typename T>
+void PropValue2<T>::dump() const {
+  if (type == TYPE_COMPLEX) {
+    if (value) dumpValue(*value);
+    return;
+  }
+  std::cout << "(" << get_type_string() << ")";
+  if (value)
+    dumpValue(*value);
+  else
+    std::cout << std::endl;
+}
+
+template <typename T>
+void PropValue2<T>::clone(TypedBase* other) {
+  if (other == nullptr) {
+    std::cerr << "Property vom Typ " << get_type_string()
+              << " kann nicht geklont werden: kein Quellwert!" << std::endl;
+    return;
+  }
+  if (other->type != type) {
+    std::cerr << "Property vom Typ " << other->get_type_string()
+              << " kann nicht in ein Property vom Typ " << get_type_string()
+              << " geklont werden!" << std::endl;
+    return;
+  }
+  _clone(static_cast<PropValue2<T>*>(other));
+}
+
+template <typename T>
+void PropValue2<T>::_clone(PropValue2<T>* other) {
+  if (other == nullptr || other == this || other->value == nullptr) return;
+  if (value == nullptr) value = new T();
+  copyValue(*value, *other->value);
+}
+
+template <typename T>
+std::string PropValue2<T>::get_value_string() const {
+  return value ? textOf(*value) : std::string();
+}
+
+template <typename T>
+bool PropValue2<T>::write_xml(xmlpp::Element* element) {
+  if (value) writeValue(element, *value);
+  return true;
+}
+
+template <typename T>
+bool PropValue2<T>::read_xml(const xmlpp::Element* element) {
+  if (value == nullptr) value = new T();
+  readValue(element, *value);
+  return true;
+}
+
+template class PropValue2<int>;
+template class PropValue2<double>;
+template class PropValue2<std::string>;
+template class PropValue2<bool>;
+template class PropValue2<Complex2>;
+template class PropValue2<SelectionValue2>;
+
+// ---- Complex2
+
+Complex2::~Complex2() { clear(); }
+
+void Complex2::clear() {
+  for (auto& entry : *this) delete entry.second;
+  std::map<std::string, TypedBase*>::clear();
+}
+
+void Complex2::dump() const {
+  std::cout << "Complex2-Dump {" << std::endl;
+  for (const auto& entry : *this) {
+    std::cout << "[" << entry.first << "]: ";
+    if (entry.second)
+      entry.second->dump();
+    else
+      std::cout << std::endl;
+  }
+  std::cout << "}" << std::endl;
+}
+
+TypedBase* Complex2::get_prop_path(const std::string& path) const {
+  std::vector<std::string> parts;
+  splitString(parts, path, '/');
+  const Complex2* current = this;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const_iterator it = current->find(parts[i]);
+    if (it == current->end() || it->second == nullptr) return nullptr;
+    if (i + 1 == parts.size()) return it->second;
+    if (it->second->type != TypedBase::TYPE_COMPLEX) return nullptr;
+    current = static_cast<PropValue2<Complex2>*>(it->second)->value;
+    if (current == nullptr) return nullptr;
+  }
+  return nullptr;
+}
+
+Complex2* Complex2::get_complex_path(const std::string& path) const {
+  TypedBase* p = get_prop_path(path);
+  if (p == nullptr || p->type != TypedBase::TYPE_COMPLEX) {
+    std::cout << "PropPath '" << path << "' nicht gefunden!" << std::endl;
+    return nullptr;
+  }
+  return static_cast<PropValue2<Complex2>*>(p)->value;
+}
+
+void Complex2::clone(Complex2& other) {
+  if (&other == this) return;
+  for (auto& entry : other) {
+    iterator it = find(entry.first);
+    if (it == end() || it->second == nullptr) {
+      std::cerr << "Nicht existentes Property " << entry.first << " kann nicht geklont werden!"
+                << std::endl;
+      continue;
+    }
+    if (entry.second == nullptr || entry.second->type != it->second->type) {
+      std::cerr << "Property " << entry.first << " hat einen anderen Typ ("
+                << (entry.second ? entry.second->get_type_string() : std::string("?"))
+                << " statt " << it->second->get_type_string()
+                << ") und kann nicht geklont werden!" << std::endl;
+      continue;
+    }
+    it->second->clone(entry.second);
+  }
+}
+
+bool Complex2::write_xml(xmlpp::Element* element) {
+  element->set_attribute("type", "complex");
+  for (auto& entry : *this) {
+    if (entry.second == nullptr) continue;
+    xmlpp::Element* child;
+    if (saveNew) {
+      child = element->add_child("PropValue");
+      child->set_attribute("name", entry.first);
+    } else {
+      child = element->add_child(entry.first);
+    }
+    entry.second->write_xml(child);
+  }
+  return true;
+}
+
+// One child of read_xml; may throw the texts of the set operations.
+static void readChild(Complex2& c, const xmlpp::Element* child) {
+  std::string type = child->get_attribute_value("type");
+  std::string name = Complex2::loadNew ? std::string(child->get_attribute_value("name"))
+                                       : std::string(child->get_name());
+  if (c.find(name) == c.end() && !c.acceptUnknown) {
+    std::cerr << "Auf Property [" << name
+              << "] gestoßen, wird aber nicht erwartet. Wird übersprungen. Das liegt vermutlich an "
+                 "einem alten Dateiformat!"
+              << std::endl;
+    return;
+  }
+  std::string text;
+  if (type == "complex") {
+    c.set_complex(name)->read_xml(child);
+  } else if (type == "int") {
+    c.set_int(name, 0);
+    c.find(name)->second->read_xml(child);
+  } else if (type == "double") {
+    c.set_double(name, 0.0);
+    c.find(name)->second->read_xml(child);
+  } else if (type == "bool") {
+    c.set_bool(name, false);
+    c.find(name)->second->read_xml(child);
+  } else if (type == "string") {
+    c.set_string(name, "");
+    c.find(name)->second->read_xml(child);
+  } else if (type == "selection") {
+    c.set_selection(name);
+    c.find(name)->second->read_xml(child);
+  } else {
+    std::cout << "Complex2::read_xml: ACHTUNG: Unbekannter type='" << type << "'." << std::endl;
+  }
+}
+
+bool Complex2::read_xml(const xmlpp::Element* element) {
+  for (const xmlpp::Node* node : element->get_children()) {
+    const xmlpp::Element* child = dynamic_cast<const xmlpp::Element*>(node);
+    if (child == nullptr) continue;
+    try {
+      readChild(*this, child);
+    } catch (const std::string& s) {
+      std::cout << s << std::endl;
+      std::cerr << s << std::endl;
+    } catch (...) {
+      std::cout << "Exception: Complex2::read_xml" << std::endl;
+    }
+  }
+  return true;
+}
