@@ -1,0 +1,299 @@
+#include "model/CircuitChild.h"
+
+#include <ctime>
+#include <iostream>
+#include <utility>
+
+#include "core/App.h"
+#include "model/CircuitContainer.h"
+
+std::deque<CircuitChild*> CircuitChild::cir_deque;
+int CircuitChild::simtyp = 0;
+int CircuitChild::steptime = 100;
+long CircuitChild::timeoutDelta = 1000000;
+long CircuitChild::timeoutClock = 0;
+int CircuitChild::s_checkCountdown = 0;
+bool CircuitChild::s_stepping = false;
+
+namespace {
+// clock() is a system call; between two readings this many checks pass.
+const int kChecksPerClockRead = 256;
+
+// Restores a flag when a run ends, also by the time-limit exception.
+class FlagGuard {
+ public:
+  FlagGuard(bool& flag, bool value) : m_flag(flag), m_old(flag) { m_flag = value; }
+  ~FlagGuard() { m_flag = m_old; }
+  FlagGuard(const FlagGuard&) = delete;
+  FlagGuard& operator=(const FlagGuard&) = delete;
+
+ private:
+  bool& m_flag;
+  bool m_old;
+};
+}  // namespace
+
+CircuitChild::CircuitChild(std::string n, CircuitContainer* p, const std::string& t, bool sim)
+    : name(std::move(n)), type(t), simulate(sim), parent(p) {
+  properties.set_bool("markedVisible", false);
+  properties.set_string("description", "");
+}
+
+CircuitChild::~CircuitChild() {
+  signal_notification.clear();
+  CircuitChild::clear();
+}
+
+void CircuitChild::provideUiText(UiTextMap& map) {
+  map["/description"] = std::make_pair(
+      App::t("Beschreibung"), App::t("Zum Beispiel: Welche Aufgabe hat diese Komponente?"));
+  map["/markedVisible"] = std::make_pair(
+      App::t("Bleibt sichtbar"),
+      App::t("Bleibt sichtbar, wenn die Schaltung als Komponente verwendet wird."));
+}
+
+void CircuitChild::on_propertyChanged() {}
+
+std::string CircuitChild::getInfo() { return std::string(); }
+
+void CircuitChild::on_input_changed(const std::string&) {}
+
+void CircuitChild::reset() { ioReset(); }
+
+void CircuitChild::inputChanged(const std::string& pinName, unsigned short value) {
+  signal_input_changed.emit(pinName, value);
+}
+
+void CircuitChild::outputChanged(const std::string& pinName, unsigned short value) {
+  signal_output_changed.emit(pinName, value);
+}
+
+bool CircuitChild::hasChildren() { return false; }
+
+unsigned short CircuitChild::calculateOutputValue(const std::string&) { return 0; }
+
+void CircuitChild::processChildren() {}
+
+void CircuitChild::clear() {
+  signal_inputs_changed.clear();
+  signal_input_changed.clear();
+  signal_output_changed.clear();
+  clear_list(this);
+  clearInputs();
+  clearOutputs();
+}
+
+CircuitInput* CircuitChild::getInput(const std::string& n) {
+  for (CircuitInput* p : inputs)
+    if (p->name == n) return p;
+  return nullptr;
+}
+
+CircuitOutput* CircuitChild::getOutput(const std::string& n) {
+  for (CircuitOutput* p : outputs)
+    if (p->name == n) return p;
+  return nullptr;
+}
+
+std::vector<CircuitInput*>::iterator CircuitChild::getInputIterator(const std::string& n) {
+  std::vector<CircuitInput*>::iterator it = inputs.begin();
+  while (it != inputs.end() && (*it)->name != n) ++it;
+  return it;
+}
+
+std::vector<CircuitOutput*>::iterator CircuitChild::getOutputIterator(const std::string& n) {
+  std::vector<CircuitOutput*>::iterator it = outputs.begin();
+  while (it != outputs.end() && (*it)->name != n) ++it;
+  return it;
+}
+
+unsigned short CircuitChild::getInputValue(const std::string& n) {
+  CircuitInput* p = getInput(n);
+  return p ? p->value : 0;
+}
+
+unsigned short CircuitChild::getOutputValue(const std::string& n) {
+  CircuitOutput* p = getOutput(n);
+  return p ? p->value : 0;
+}
+
+namespace {
+// Last pin first, so the first pin ends in the lowest bits. A shift by 32 or more would be
+// undefined; it drops every bit, so the word restarts at 0.
+template <typename Pins>
+unsigned int packValues(const Pins& pins) {
+  unsigned int v = 0;
+  for (typename Pins::const_reverse_iterator it = pins.rbegin(); it != pins.rend(); ++it) {
+    unsigned int w = (*it)->width;
+    v = (w >= 32 ? 0u : (v << w)) | (*it)->value;
+  }
+  return v;
+}
+
+template <typename Pins>
+int sumWidths(const Pins& pins) {
+  int n = 0;
+  for (const CircuitIO* p : pins) n += p->width;
+  return n;
+}
+}  // namespace
+
+unsigned int CircuitChild::getInputValue() { return packValues(inputs); }
+
+unsigned int CircuitChild::getOutputValue() { return packValues(outputs); }
+
+int CircuitChild::getInputPinCount() { return sumWidths(inputs); }
+
+int CircuitChild::getOutputPinCount() { return sumWidths(outputs); }
+
+void CircuitChild::setInput(const std::string& n, unsigned short v) {
+  CircuitInput* p = getInput(n);
+  if (p) p->setValue(v);
+}
+
+void CircuitChild::setInputValue(unsigned int v) {
+  for (CircuitInput* p : inputs) {
+    unsigned int w = p->width;
+    if (w >= 32) {
+      p->setValue(static_cast<unsigned short>(v));
+      v = 0;
+    } else {
+      p->setValue(static_cast<unsigned short>(v & ((1u << w) - 1u)));
+      v >>= w;
+    }
+  }
+}
+
+void CircuitChild::ioReset() {
+  for (CircuitInput* p : inputs) p->valid = false;
+  for (CircuitOutput* p : outputs) p->valid = false;
+}
+
+void CircuitChild::disconnect(bool ins, bool outs) {
+  if (outs)
+    for (CircuitOutput* p : outputs) p->disconnect(true, false, true);
+  if (ins)
+    for (CircuitInput* p : inputs) p->disconnect(false, true, true);
+}
+
+// Own inputs of a circuit drive pins inside and own outputs are driven from inside, so both
+// sides are cut before a pin goes.
+void CircuitChild::clearInputs() {
+  disconnect(true, false);
+  for (CircuitInput* p : inputs) p->disconnect(true, false, true);
+  std::vector<CircuitInput*> pins;
+  pins.swap(inputs);
+  for (CircuitInput* p : pins) delete p;
+}
+
+void CircuitChild::clearOutputs() {
+  disconnect(false, true);
+  for (CircuitOutput* p : outputs) p->disconnect(false, true, false);
+  std::vector<CircuitOutput*> pins;
+  pins.swap(outputs);
+  for (CircuitOutput* p : pins) delete p;
+}
+
+CircuitContainer* CircuitChild::getParentRecursive() {
+  if (!parent) return nullptr;
+  CircuitContainer* c = parent;
+  while (c->parent) c = c->parent;
+  return c;
+}
+
+std::string CircuitChild::getNameRecursive(bool withTop) {
+  if (!parent) return withTop ? name : std::string();
+  std::string path = parent->getNameRecursive(withTop);
+  if (!path.empty()) path += '>';
+  path += name;
+  return path;
+}
+
+// --- simulation ---
+
+void CircuitChild::checkClock() {
+  s_checkCountdown = kChecksPerClockRead;
+  if (static_cast<long>(clock()) >= timeoutClock) throw std::string("Zeitlimit überschritten");
+}
+
+void CircuitChild::update() {
+  if (!simulate) return;
+  if (simtyp != 0) {
+    list_push(this);
+    return;
+  }
+  try {
+    timeoutClock = static_cast<long>(clock()) + timeoutDelta;
+    s_checkCountdown = 0;
+    reset();
+    list_simulate();
+  } catch (const std::string& text) {
+    signal_notification.emit(NOTIFY_ERROR, text, nullptr);
+  }
+}
+
+void CircuitChild::list_simulate() { evaluate(true); }
+
+void CircuitChild::evaluate(bool drain) {
+  checkTimeout();
+  for (CircuitInput* p : inputs) p->list_forward();
+  processChildren();
+  if (hasChildren()) {
+    if (!drain) return;
+    while (!cir_deque.empty()) {
+      CircuitChild* e = cir_deque.front();
+      cir_deque.pop_front();
+      e->m_queued = false;
+      e->evaluate(false);
+    }
+  } else {
+    computeOutputs();
+  }
+}
+
+void CircuitChild::computeOutputs() {
+  for (CircuitOutput* p : outputs)
+    if (!p->source) p->list_setValue(calculateOutputValue(p->name));
+}
+
+void CircuitChild::step_simulate() {
+  for (CircuitInput* p : inputs) p->list_forward();
+  processChildren();
+  if (hasChildren()) return;
+  computeOutputs();
+}
+
+void CircuitChild::step() {
+  std::deque<CircuitChild*> generation;
+  generation.swap(cir_deque);
+  for (CircuitChild* e : generation) e->m_queued = false;
+  FlagGuard stepping(s_stepping, true);
+  for (CircuitChild* e : generation) e->step_simulate();
+}
+
+void CircuitChild::list_push(CircuitChild* e) {
+  if (!e) return;
+  // A flag left set after the queue was emptied behind our back would lock the element out.
+  if (e->m_queued && !cir_deque.empty()) return;
+  e->m_queued = true;
+  cir_deque.push_back(e);
+}
+
+void CircuitChild::clear_list(CircuitChild* e) {
+  if (!e) {
+    std::cout << "clear_list(NULL) [sollte nicht sein.]" << std::endl;
+    for (CircuitChild* q : cir_deque) q->m_queued = false;
+    cir_deque.clear();
+    return;
+  }
+  if (!e->m_queued) return;
+  e->m_queued = false;
+  for (std::deque<CircuitChild*>::iterator it = cir_deque.begin(); it != cir_deque.end(); ++it) {
+    if (*it == e) {
+      cir_deque.erase(it);
+      return;
+    }
+  }
+}
+
+const std::deque<CircuitChild*>& CircuitChild::getDeque() { return cir_deque; }

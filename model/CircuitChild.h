@@ -1,0 +1,121 @@
+// The element base of everything that stands in a circuit, and the event-driven simulation.
+#pragma once
+
+#include <sigc++/sigc++.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/Complex2.h"
+#include "model/CircuitIO.h"
+
+class CircuitContainer;
+
+enum NOTIFICATION_TYPE { NOTIFY_ERROR = 1, NOTIFY_CHANGED = 2 };
+
+class CircuitChild {
+ public:
+  CircuitChild(std::string name, CircuitContainer* parent, const std::string& type, bool simulate);
+  CircuitChild(const CircuitChild&) = delete;
+  CircuitChild& operator=(const CircuitChild&) = delete;
+  virtual ~CircuitChild();
+
+  // Virtual operations; the base behaviour is what a plain component needs.
+  virtual void provideUiText(UiTextMap& map);
+  virtual void on_propertyChanged();
+  virtual std::string getInfo();
+  // During a run, when an input took a changed (or its first) value, before the element is queued.
+  virtual void on_input_changed(const std::string& pinName);
+  // Clears the valid flag of the own pins.
+  virtual void reset();
+  virtual void inputChanged(const std::string& pinName, unsigned short value);
+  virtual void outputChanged(const std::string& pinName, unsigned short value);
+  // A copy for the circuit target, made by the factory, not yet added to it. Defined with the
+  // copy operations (EditableCircuit.cpp), which know the factory.
+  virtual CircuitChild* clone(CircuitContainer* target);
+  virtual bool hasChildren();
+  virtual unsigned short calculateOutputValue(const std::string& outName);
+  virtual void processChildren();
+  // Drops every listener but those of signal_notification, leaves the queue, deletes the pins.
+  virtual void clear();
+
+  // Pins by name: linear walk in pin order, first exact match.
+  CircuitInput* getInput(const std::string& name);
+  CircuitOutput* getOutput(const std::string& name);
+  std::vector<CircuitInput*>::iterator getInputIterator(const std::string& name);
+  std::vector<CircuitOutput*>::iterator getOutputIterator(const std::string& name);
+  unsigned short getInputValue(const std::string& name);
+  unsigned short getOutputValue(const std::string& name);
+  // All values packed, the first pin in the lowest bits; bits beyond 32 are lost.
+  unsigned int getInputValue();
+  unsigned int getOutputValue();
+  // Sum of the pin widths (bits, not pins).
+  int getInputPinCount();
+  int getOutputPinCount();
+  // Only store (no propagation); the caller runs update afterwards.
+  void setInput(const std::string& name, unsigned short v);
+  void setInputValue(unsigned int v);
+  void ioReset();
+
+  // Cuts connections, outputs before inputs; the cut far ends become 0 without propagation.
+  void disconnect(bool inputs, bool outputs);
+  // Cut every connection of the pins on both sides, then delete them.
+  void clearInputs();
+  void clearOutputs();
+
+  // The outermost enclosing circuit; null for a circuit without parent.
+  CircuitContainer* getParentRecursive();
+  // Path from the outermost circuit down, joined by ">".
+  std::string getNameRecursive(bool withTop);
+
+  // Simulation. update starts a run (normal mode) or queues this element (step mode).
+  void update();
+  void list_simulate();
+  void step_simulate();
+  // One generation of step simulation, without the time limit.
+  static void step();
+  static void list_push(CircuitChild* e);
+  // Removes e from the queue; null empties the queue (not a regular call).
+  static void clear_list(CircuitChild* e);
+  static const std::deque<CircuitChild*>& getDeque();
+  // Throws "Zeitlimit überschritten" once the deadline of a normal run has passed.
+  static void checkTimeout() {
+    if (simtyp == 0 && !s_stepping && --s_checkCountdown <= 0) checkClock();
+  }
+
+  std::string name;
+  std::string type;
+  int posX = 0;
+  int posY = 0;
+  bool simulate;
+  std::vector<CircuitInput*> inputs;    // owned
+  std::vector<CircuitOutput*> outputs;  // owned
+  Complex2 properties;
+  CircuitContainer* parent;  // not owned
+
+  sigc::signal<void> signal_inputs_changed;
+  sigc::signal<void, const std::string&, unsigned short> signal_input_changed;
+  sigc::signal<void, const std::string&, unsigned short> signal_output_changed;
+  // Code (NOTIFICATION_TYPE), text, data pointer.
+  sigc::signal<void, int, const std::string&, void*> signal_notification;
+
+  // The evaluation queue shared by every circuit. Change it only through list_push, clear_list
+  // and step: each element keeps a flag that says whether it stands in it.
+  static std::deque<CircuitChild*> cir_deque;
+  static int simtyp;         // 0 normal, 1 step
+  static int steptime;       // ms between two step ticks
+  static long timeoutDelta;  // clock() ticks allowed for one normal run
+  static long timeoutClock;  // deadline of the current normal run
+
+ private:
+  // drain is false when the drain loop itself took this element off the queue: the loop goes
+  // on with the same queue, so a nested drain would only deepen the stack.
+  void evaluate(bool drain);
+  void computeOutputs();
+  static void checkClock();
+
+  bool m_queued = false;
+  static int s_checkCountdown;
+  static bool s_stepping;
+};
