@@ -43,8 +43,9 @@ bool isFileWritable(const std::string& path) {
 
 xmlpp::Element* getFirstElement(xmlpp::Element* element, const std::string& name) {
   if (element == nullptr) return nullptr;
-  for (xmlpp::Node* node : element->get_children(name)) {
-    if (xmlpp::Element* e = dynamic_cast<xmlpp::Element*>(node)) return e;
+  for (xmlpp::Node* node : element->get_children()) {
+    xmlpp::Element* e = dynamic_cast<xmlpp::Element*>(node);
+    if (e != nullptr && e->get_name() == name) return e;
   }
   return nullptr;
 }
