@@ -1,0 +1,62 @@
+// Translation of German texts through the chosen language file.
+#include <fstream>
+#include <iostream>
+
+#include <libxml++/libxml++.h>
+
+#include "core/App.h"
+#include "core/Helpers.h"
+
+namespace {
+
+const char kMissesFile[] = "text-misses.txt";
+const char kGerman[] = "de.lang";
+
+// The chosen language; empty while "lang" is not declared (then no misses are recorded).
+std::string chosenLanguage() {
+  Complex2::const_iterator it = App::settings.find("lang");
+  if (it == App::settings.end() || it->second == nullptr ||
+      it->second->type != TypedBase::TYPE_SELECTION)
+    return std::string();
+  const SelectionValue2* sel = static_cast<const PropValue2<SelectionValue2>*>(it->second)->value;
+  return sel ? sel->value : std::string();
+}
+
+}  // namespace
+
+std::string App::t(const std::string& text) {
+  std::map<std::string, std::string>::const_iterator it = texts.find(text);
+  if (it != texts.end()) return it->second;
+  const std::string lang = chosenLanguage();
+  if (!lang.empty() && lang != kGerman) {
+    std::ofstream misses(kMissesFile, std::ios::app | std::ios::binary);
+    if (misses) misses << "<t id=\"" << text << "\">" << text << "</t>\n";
+  }
+  return text;
+}
+
+void App::loadLang(const std::string& file) {
+  const std::string path = etc_lumox_path + "/" + file;
+  // Only a file of the data folder itself may be loaded; the name comes from the settings file.
+  if (file.find('/') != std::string::npos || !FileExists(path)) {
+    std::cerr << "Lang: " << path << "not found!" << std::endl;
+    return;
+  }
+  try {
+    xmlpp::DomParser parser;
+    parser.set_validate(false);
+    parser.parse_file(path);
+    const xmlpp::Element* root = parser.get_document()->get_root_node();
+    if (root == nullptr) return;
+    for (const xmlpp::Node* node : root->get_children("t")) {
+      const xmlpp::Element* entry = dynamic_cast<const xmlpp::Element*>(node);
+      if (entry == nullptr) continue;
+      const xmlpp::TextNode* content = entry->get_child_text();
+      if (content == nullptr) continue;
+      texts[entry->get_attribute_value("id")] = content->get_content();
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "Sprachdatei " << path << " ist fehlerhaft und wurde nicht geladen." << std::endl;
+    std::cout << e.what() << std::endl;
+  }
+}
