@@ -208,6 +208,7 @@ TEST_F(Complex2Test, PropPathLookups) {
     SCOPED_TRACE(p);
     EXPECT_EQ(c.get_prop_path(p), nullptr);
   }
+  delete c[""];  // values are owned: erasing through the map leaves the deleting to us
   c.erase("");
   EXPECT_EQ(c.get_prop_path(""), nullptr);
 
