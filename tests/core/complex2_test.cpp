@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <functional>
 #include <climits>
 #include <iostream>
@@ -660,6 +661,11 @@ TEST_F(Complex2Test, NumbersIgnoreTheUserLocale) {
       cGerman = true;
       break;
     }
+  }
+  if (cGerman) {  // the C library itself now writes a comma
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", 0.5);
+    EXPECT_STREQ(buf, "0,5");
   }
   const std::locale oldGlobal =
       std::locale::global(std::locale(std::locale::classic(), new CommaNumpunct));
