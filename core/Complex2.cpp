@@ -301,7 +301,6 @@ static void readChild(Complex2& c, const xmlpp::Element* child) {
               << std::endl;
     return;
   }
-  std::string text;
   if (type == "complex") {
     c.set_complex(name)->read_xml(child);
   } else if (type == "int") {
