@@ -8,6 +8,7 @@
 
 namespace xmlpp {
 class Document;
+class Element;
 }
 
 // The result of resolving a pin address.
@@ -48,6 +49,21 @@ class CircuitContainer : public CircuitChild {
 
   // The component factory and the circuit file operations (createComponent, addComponent by
   // type, loadCircuit, loadFile, saveFile, saveXml, loadXml) are declared below by their sources.
+  // Makes an element of type for parent under a name free among parent's children, with the
+  // parent's simulate flag; not yet added. Null for an empty type or one that cannot be made.
+  static CircuitChild* createComponent(CircuitContainer* parent, const std::string& type,
+                                       const std::string& name);
+  // Makes, places and appends an element; null when none could be made.
+  CircuitChild* addComponent(const std::string& type, const std::string& name, int x, int y);
+  // Loads the circuit file of a sub-circuit type from the current circuit folder.
+  bool loadCircuit(const std::string& typeName);
+  bool loadFile(const std::string& path);
+  // Writes a complete circuit file; false, the old file left whole, when it cannot be written.
+  bool saveFile(const std::string& path);
+  // Appends this circuit's body (own pins, elements, connections) to body.
+  void saveXml(xmlpp::Element* body);
+  // Adds the pins, elements and connections of a body to this circuit.
+  void loadXml(xmlpp::Element* body);
 
   std::list<CircuitChild*> children;  // owned; drawing, evaluation and file order
   std::string fileName;

@@ -1,0 +1,479 @@
+// Reading and writing circuit files and circuit bodies.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+#include <vector>
+
+#include <libxml++/libxml++.h>
+#include <libxml/parser.h>
+
+#include "core/App.h"
+#include "core/Complex2.h"
+#include "core/Helpers.h"
+#include "core/NameCheck.h"
+#include "model/CircuitContainer.h"
+#include "model/CircuitFileFormat.h"
+#include "model/ComponentFactory.h"
+
+namespace {
+
+// Own pins wider than the widest pin a component makes (the 32-line adapter) carry nothing.
+const long kMaxPinWidth = 32;
+
+std::string numberText(long v) {
+  std::ostringstream os;
+  os.imbue(std::locale::classic());
+  os << v;
+  return os.str();
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Decimal text as strtol reads it (blanks, sign, digits, the rest ignored; no digits give 0),
+// clamped to [lo, hi]. exact tells whether the whole text was one number within the range.
+long readNumber(const std::string& text, long lo, long hi, bool& exact) {
+  size_t i = 0;
+  while (i < text.size() && isBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  size_t digits = 0;
+  long long v = 0;
+  bool overflow = false;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+    if (v > LLONG_MAX / 20) overflow = true;
+    else v = v * 10 + (text[i] - '0');
+  }
+  while (i < text.size() && isBlank(text[i])) ++i;
+  if (negative) v = -v;
+  long result;
+  if (overflow) result = negative ? lo : hi;
+  else if (v < lo) result = lo;
+  else if (v > hi) result = hi;
+  else result = static_cast<long>(v);
+  exact = digits > 0 && i == text.size() && !overflow && v >= lo && v <= hi;
+  return result;
+}
+
+std::string attribute(const xmlpp::Element* e, const char* name) {
+  return e->get_attribute_value(name).raw();
+}
+
+// A number attribute; a missing one is 0, a malformed one is reported and read as far as it goes.
+long numberAttribute(const xmlpp::Element* e, const char* name, long lo, long hi) {
+  const xmlpp::Attribute* a = e->get_attribute(name);
+  if (!a) return 0;
+  std::string text = a->get_value().raw();
+  bool exact = false;
+  long v = readNumber(text, lo, hi, exact);
+  if (!exact) {
+    std::cerr << "Ungültige Zahl \"" << text << "\" im Attribut " << name << " von <"
+              << e->get_name().raw() << " name=\"" << attribute(e, "name") << "\">; es gilt "
+              << numberText(v) << "." << std::endl;
+  }
+  return v;
+}
+
+// The width of an own pin: 0 and missing give 1 (by addIn), too wide is cut with a line.
+unsigned short pinWidthAttribute(const xmlpp::Element* e) {
+  long w = numberAttribute(e, "pinCount", 0, LONG_MAX);
+  if (w > kMaxPinWidth) {
+    std::cerr << "Der Anschluss " << attribute(e, "name") << " ist " << numberText(w)
+              << " Bit breit; mehr als " << numberText(kMaxPinWidth)
+              << " Bit sind nicht möglich, er wird " << numberText(kMaxPinWidth)
+              << " Bit breit." << std::endl;
+    w = kMaxPinWidth;
+  }
+  return static_cast<unsigned short>(w);
+}
+
+// The files being loaded in the current chain of nested sub-circuit loads, by canonical path,
+// so that a file which contains itself, directly or through others, is not loaded without end.
+class LoadChain {
+ public:
+  explicit LoadChain(const std::string& key) : m_key(key), m_entered(files().insert(key).second) {}
+  ~LoadChain() {
+    if (m_entered) files().erase(m_key);
+  }
+  LoadChain(const LoadChain&) = delete;
+  LoadChain& operator=(const LoadChain&) = delete;
+  // False when the file was already being loaded further out.
+  bool entered() const { return m_entered; }
+
+ private:
+  static std::set<std::string>& files() {
+    static std::set<std::string> s;
+    return s;
+  }
+  std::string m_key;
+  bool m_entered;
+};
+
+std::string canonicalPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return path;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  trim_inplace(text);
+  return text;
+}
+
+// Reads one body into a circuit. Names are looked up through indexes, so that a body loads in
+// time linear in its size.
+class BodyReader {
+ public:
+  explicit BodyReader(CircuitContainer& circuit) : m_circuit(circuit) {
+    for (CircuitChild* c : circuit.children) m_children.emplace(c->name, c);
+    for (CircuitInput* p : circuit.inputs) m_inputs.emplace(p->name, p);
+    for (CircuitOutput* p : circuit.outputs) m_outputs.emplace(p->name, p);
+  }
+
+  void read(xmlpp::Element* body) {
+    std::vector<xmlpp::Element*> ins, outs, components, connects;
+    for (xmlpp::Node* n : body->get_children()) {
+      xmlpp::Element* e = dynamic_cast<xmlpp::Element*>(n);
+      if (!e) continue;
+      const Glib::ustring& kind = e->get_name();
+      if (kind == "in") ins.push_back(e);
+      else if (kind == "out") outs.push_back(e);
+      else if (kind == "component") components.push_back(e);
+      else if (kind == "connect") connects.push_back(e);
+    }
+    for (xmlpp::Element* e : ins) readIn(e);
+    for (xmlpp::Element* e : outs) readOut(e);
+    for (xmlpp::Element* e : components) readComponent(e);
+    for (xmlpp::Element* e : connects) readConnect(e);
+  }
+
+ private:
+  void readIn(xmlpp::Element* e) {
+    std::string valueText = attribute(e, "value");
+    unsigned short value = 0;
+    if (valueText == "on") value = 1;
+    else if (valueText != "off")
+      value = static_cast<unsigned short>(numberAttribute(e, "value", LONG_MIN, LONG_MAX) & 0xffff);
+    CircuitInput* pin = m_circuit.addIn(attribute(e, "name"), pinWidthAttribute(e), "", value);
+    m_inputs.emplace(pin->name, pin);
+  }
+
+  void readOut(xmlpp::Element* e) {
+    CircuitOutput* pin = m_circuit.addOut(attribute(e, "name"), pinWidthAttribute(e), "");
+    m_outputs.emplace(pin->name, pin);
+  }
+
+  void readComponent(xmlpp::Element* e) {
+    int y = static_cast<int>(numberAttribute(e, "y", INT_MIN, INT_MAX));
+    int x = static_cast<int>(numberAttribute(e, "x", INT_MIN, INT_MAX));
+    std::string stored = attribute(e, "name");
+    std::string type = attribute(e, "cirid");
+    std::string name = ComponentFactory::uniqueName(
+        [this](const std::string& candidate) { return m_children.count(candidate) != 0; }, type,
+        stored);
+    CircuitChild* child = ComponentFactory::make(&m_circuit, type, name);
+    if (!child) return;
+    child->posX = x;
+    child->posY = y;
+    m_circuit.addComponent(child);
+    m_children.emplace(child->name, child);
+    if (child->name != stored) m_renamed[stored] = child->name;
+
+    if (xmlpp::Element* settings = getFirstElement(e, "settings")) {
+      child->properties.read_xml(settings);
+      child->on_propertyChanged();
+    }
+    if (type == "container") {
+      CircuitContainer* inner = dynamic_cast<CircuitContainer*>(child);
+      xmlpp::Element* body = getFirstElement(e, "circuit");
+      if (inner && body)
+        inner->loadXml(body);
+      else
+        std::cerr << "Container enthält keine Schaltung!" << std::endl;
+    }
+  }
+
+  // Element and pin part of a stored address, the element renamed as this body renamed it.
+  std::vector<std::string> addressParts(const std::string& address) {
+    std::vector<std::string> parts;
+    splitString(parts, address, '.');
+    auto renamed = m_renamed.find(parts[0]);
+    if (renamed != m_renamed.end()) parts[0] = renamed->second;
+    if (parts.size() > 2) parts.resize(2);
+    return parts;
+  }
+
+  CircuitIO* findPin(const std::vector<std::string>& parts, IO_TYPE kind) {
+    if (parts.size() < 2) return nullptr;
+    if (parts[0] == "in") {
+      auto it = m_inputs.find(parts[1]);
+      return it == m_inputs.end() ? nullptr : it->second;
+    }
+    if (parts[0] == "out") {
+      auto it = m_outputs.find(parts[1]);
+      return it == m_outputs.end() ? nullptr : it->second;
+    }
+    auto it = m_children.find(parts[0]);
+    if (it == m_children.end()) return nullptr;
+    if (kind == IO_INPUT) return it->second->getInput(parts[1]);
+    return it->second->getOutput(parts[1]);
+  }
+
+  static std::string joined(const std::vector<std::string>& parts) {
+    return parts.size() < 2 ? parts[0] : parts[0] + "." + parts[1];
+  }
+
+  void readConnect(xmlpp::Element* e) {
+    std::vector<std::string> from = addressParts(attribute(e, "from"));
+    std::vector<std::string> to = addressParts(attribute(e, "to"));
+    CircuitIO* source = findPin(from, IO_OUTPUT);
+    CircuitIO* target = findPin(to, IO_INPUT);
+    if (!source || !target) {
+      std::cerr << "Eine Komponente oder ein Anschluss ist nicht vorhanden." << std::endl;
+      std::cerr << "Verbindung zwischen " << joined(from) << " und " << joined(to)
+                << " konnte nicht hergestellt werden." << std::endl;
+      return;
+    }
+    if (source->width != target->width || target->source) return;
+    source->targets.push_back(target);
+    target->source = source;
+  }
+
+  CircuitContainer& m_circuit;
+  std::unordered_map<std::string, CircuitChild*> m_children;
+  std::unordered_map<std::string, CircuitInput*> m_inputs;
+  std::unordered_map<std::string, CircuitOutput*> m_outputs;
+  std::unordered_map<std::string, std::string> m_renamed;
+};
+
+std::string targetAddress(const CircuitContainer* circuit, const CircuitIO* target) {
+  if (target->owner == circuit) return "out." + target->name;
+  return target->owner->name + "." + target->name;
+}
+
+void writeConnect(xmlpp::Element* body, const std::string& from, const std::string& to) {
+  xmlpp::Element* e = body->add_child("connect");
+  e->set_attribute("from", from);
+  e->set_attribute("to", to);
+}
+
+// Writes text to a new file in the folder of path and renames it over path, so that a failed
+// write leaves the old file whole.
+bool replaceFile(const std::string& path, const std::string& text) {
+  std::string target = path;
+  struct stat st;
+  bool exists = ::lstat(path.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    target = canonicalPath(path);
+    exists = ::stat(target.c_str(), &st) == 0;
+  }
+  if (exists) {
+    // A file that may not be written is not replaced either.
+    int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+  }
+  std::string dir = ".";
+  std::string::size_type slash = target.rfind('/');
+  if (slash != std::string::npos) dir = slash == 0 ? "/" : target.substr(0, slash);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string tmpl = dir + "/." + base + ".XXXXXX";
+  std::vector<char> tmp(tmpl.begin(), tmpl.end());
+  tmp.push_back('\0');
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  mode_t mode = 0666;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode &= ~mask;
+  }
+  bool ok = ::fchmod(fd, mode) == 0;
+  const char* p = text.data();
+  size_t left = text.size();
+  while (ok && left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else {
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(tmp.data(), target.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(tmp.data());
+  return ok;
+}
+
+}  // namespace
+
+int circuitFileVersion(const xmlpp::Element* root) {
+  std::string text = attribute(root, "version");
+  if (text.empty()) return 1;
+  bool exact = false;
+  long v = readNumber(text, INT_MIN, INT_MAX, exact);
+  if (!exact)
+    std::cerr << "Ungültige Versionsangabe \"" << text << "\" in einer Schaltungsdatei; es gilt "
+              << numberText(v) << "." << std::endl;
+  return static_cast<int>(v);
+}
+
+PropertyFormScope::PropertyFormScope(int version) : m_saved(Complex2::loadNew) {
+  Complex2::loadNew = version > 1;
+}
+
+PropertyFormScope::~PropertyFormScope() { Complex2::loadNew = m_saved; }
+
+void CircuitContainer::saveXml(xmlpp::Element* body) {
+  for (CircuitInput* pin : inputs) {
+    xmlpp::Element* e = body->add_child("in");
+    e->set_attribute("name", pin->name);
+    e->set_attribute("value", numberText(pin->value));
+    e->set_attribute("pinCount", numberText(pin->width));
+  }
+  for (CircuitOutput* pin : outputs) {
+    xmlpp::Element* e = body->add_child("out");
+    e->set_attribute("name", pin->name);
+    e->set_attribute("pinCount", numberText(pin->width));
+  }
+  for (CircuitChild* child : children) {
+    xmlpp::Element* e = body->add_child("component");
+    e->set_attribute("name", child->name);
+    e->set_attribute("cirid", child->type);
+    e->set_attribute("simulate", child->simulate ? "1" : "0");
+    e->set_attribute("x", numberText(child->posX));
+    e->set_attribute("y", numberText(child->posY));
+    child->properties.write_xml(e->add_child("settings"));
+    if (child->type == "container") {
+      if (CircuitContainer* inner = dynamic_cast<CircuitContainer*>(child))
+        inner->saveXml(e->add_child("circuit"));
+    }
+  }
+  for (CircuitInput* pin : inputs)
+    for (CircuitIO* t : pin->targets) writeConnect(body, "in." + pin->name, targetAddress(this, t));
+  for (CircuitChild* child : children)
+    for (CircuitOutput* pin : child->outputs)
+      for (CircuitIO* t : pin->targets)
+        writeConnect(body, child->name + "." + pin->name, targetAddress(this, t));
+}
+
+bool CircuitContainer::saveFile(const std::string& path) {
+  xmlpp::Document doc;
+  xmlpp::Element* root = doc.create_root_node("schaltung");
+  root->set_attribute("name", name);
+  root->set_attribute("version", "2");
+  struct SaveNewScope {
+    SaveNewScope() { Complex2::saveNew = true; }
+    ~SaveNewScope() { Complex2::saveNew = false; }
+  };
+  {
+    SaveNewScope scope;
+    properties.write_xml(root->add_child("settings"));
+    saveXml(root->add_child("circuit"));
+  }
+  std::string text;
+  try {
+    text = doc.write_to_string_formatted().raw();
+  } catch (const xmlpp::exception& ex) {
+    std::cerr << "Die Schaltung " << name << " konnte nicht in XML umgewandelt werden: "
+              << oneLine(ex.what()) << std::endl;
+    return false;
+  }
+  return replaceFile(path, text);
+}
+
+void CircuitContainer::loadXml(xmlpp::Element* body) {
+  if (body) BodyReader(*this).read(body);
+}
+
+bool CircuitContainer::loadFromDomDocument(xmlpp::Document* doc) {
+  xmlpp::Element* root = doc ? doc->get_root_node() : nullptr;
+  if (!root) return false;
+  xmlpp::Element* body = getFirstElement(root, "circuit");
+  if (!body) return false;
+  PropertyFormScope form(circuitFileVersion(root));
+  loadXml(body);
+  return true;
+}
+
+bool CircuitContainer::loadFile(const std::string& path) {
+  if (FileNotExists(path)) {
+    std::cerr << "Datei " << path << " existiert nicht." << std::endl;
+    return false;
+  }
+  LoadChain chain(canonicalPath(path));
+  if (!chain.entered()) {
+    std::cerr << "Die Datei " << path
+              << " enthält sich selbst (direkt oder über andere Schaltungen) und wird darin nicht"
+                 " noch einmal geladen."
+              << std::endl;
+    return false;
+  }
+  std::string bytes;
+  if (!readWholeFile(path, bytes)) {
+    std::cerr << "Die Datei " << path << " kann nicht gelesen werden." << std::endl;
+    return false;
+  }
+  xmlpp::DomParser parser;
+  parser.set_validate(false);
+  parser.set_substitute_entities(false);
+  // Never fetch anything: no network, no external DTD or entities, no XInclude.
+  parser.set_parser_options(XML_PARSE_NONET, XML_PARSE_NOENT | XML_PARSE_DTDLOAD |
+                                                 XML_PARSE_DTDATTR | XML_PARSE_DTDVALID |
+                                                 XML_PARSE_XINCLUDE | XML_PARSE_HUGE);
+  try {
+    parser.parse_memory_raw(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  } catch (const std::exception& ex) {
+    std::cerr << "Die Datei " << path << " ist keine lesbare Schaltungsdatei: " << oneLine(ex.what())
+              << std::endl;
+    return false;
+  }
+  try {
+    return loadFromDomDocument(parser.get_document());
+  } catch (const std::string& text) {
+    std::cerr << "Beim Laden der Datei " << path << ": " << text << std::endl;
+  } catch (const std::exception& ex) {
+    std::cerr << "Beim Laden der Datei " << path << ": " << oneLine(ex.what()) << std::endl;
+  }
+  return false;
+}
+
+bool CircuitContainer::loadCircuit(const std::string& typeName) {
+  type = typeName;
+  bool ok = false;
+  if (!isPlainName(typeName)) {
+    std::cerr << "Der Komponententyp \"" << typeName
+              << "\" ist kein einfacher Name und wird nicht als Datei geladen." << std::endl;
+  } else {
+    std::string path = App::getCirFilename(typeName);
+    ok = loadFile(path);
+    if (ok) fileName = path;
+  }
+  if (!ok) App::missingComponents.insert(typeName);
+  return ok;
+}
