@@ -1,0 +1,468 @@
+// Reading and writing circuit files: round trips, the body rules, sub-circuits, bad input.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <dirent.h>
+#include <libxml++/libxml++.h>
+
+#include <memory>
+#include <vector>
+
+#include "model/CircuitContainer.h"
+#include "model/Components.h"
+#include "model/EditableCircuit.h"
+#include "model/ToplevelCircuit.h"
+#include "tests/model/FileTestSupport.h"
+
+using filetest::CerrCapture;
+using filetest::fixture;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+class CircuitFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    filetest::useFixtureCircuits();
+    dir = testsupport::makeTempDir("cirfile");
+  }
+  void TearDown() override { filetest::useFixtureCircuits(); }
+
+  // Writes a circuit file whose body is body and whose settings are empty.
+  std::string bodyFile(const std::string& name, const std::string& body) {
+    std::string path = dir + "/" + name;
+    writeFile(path, "<?xml version=\"1.0\"?>\n<schaltung name=\"t\" version=\"2\"><settings "
+                    "type=\"complex\"/><circuit>" + body + "</circuit></schaltung>\n");
+    return path;
+  }
+
+  std::string dir;
+};
+
+// A circuit with every kind of body entry: pins, gates, a rebuilt switch, an embedded circuit
+// with a straight wire, connections from own inputs, to own outputs and fan-out in order.
+void buildSample(ToplevelCircuit& c) {
+  c.properties.set_string("description", "Probe äöü <&>");
+  c.extra->set_double("zoom", 1.5);
+  c.addIn("a", 1, "", 1);
+  c.addIn("bus", 4, "", 0);
+  c.addOut("y", 1, "");
+  c.addOut("direkt", 4, "");
+  CircuitChild* g1 = c.addComponent("and", "", 10, 20);
+  CircuitChild* g2 = c.addComponent("xor", "", -30, 40);
+  CircuitChild* sw = c.addComponent("8switch", "schalter", 5, 6);
+  sw->properties.set_bool("multipin", true);
+  sw->on_propertyChanged();
+  CircuitChild* box = c.addComponent("container", "box", 100, 100);
+  CircuitContainer* inner = static_cast<CircuitContainer*>(box);
+  inner->addIn("p", 1, "", 0);
+  inner->addOut("q", 1, "");
+  inner->connect("in.p", "out.q");
+  inner->addComponent("not", "", 1, 1);
+  c.connect("in.a", "and_0.a");
+  c.connect("in.a", "xor_0.b");
+  c.connect("in.a", "box.p");
+  c.connect("in.bus", "out.direkt");
+  c.connect("box.q", "and_0.b");
+  c.connect("and_0.x", "xor_0.a");
+  c.connect("xor_0.x", "out.y");
+  (void)g1;
+  (void)g2;
+}
+
+TEST_F(CircuitFileTest, SaveLoadSaveIsByteIdentical) {
+  ToplevelCircuit original;
+  buildSample(original);
+  std::string first = dir + "/first.cir";
+  std::string second = dir + "/second.cir";
+  ASSERT_TRUE(original.saveFile(first));
+
+  ToplevelCircuit loaded;
+  CerrCapture err;
+  ASSERT_TRUE(loaded.loadFile(first));
+  EXPECT_EQ("", err.text());
+  ASSERT_TRUE(loaded.saveFile(second));
+  EXPECT_EQ(readFile(first), readFile(second));
+
+  // What came back: pins, names, positions, settings, the straight wire and the target order.
+  ASSERT_EQ(2u, loaded.inputs.size());
+  EXPECT_EQ(1, loaded.inputs[0]->value);
+  EXPECT_EQ(4, loaded.inputs[1]->width);
+  EXPECT_EQ("Probe äöü <&>", loaded.properties.get_string("description"));
+  EXPECT_DOUBLE_EQ(1.5, loaded.extra->get_double("zoom"));
+  CircuitChild* sw = loaded.findChildByName("schalter");
+  ASSERT_NE(nullptr, sw);
+  EXPECT_EQ("switch", sw->type);
+  ASSERT_EQ(1u, sw->outputs.size());
+  EXPECT_EQ(8, sw->outputs[0]->width);
+  CircuitChild* g2 = loaded.findChildByName("xor_0");
+  ASSERT_NE(nullptr, g2);
+  EXPECT_EQ(-30, g2->posX);
+  std::vector<std::string> targets;
+  for (CircuitIO* t : loaded.inputs[0]->targets) targets.push_back(t->owner->name + "." + t->name);
+  EXPECT_EQ((std::vector<std::string>{"and_0.a", "xor_0.b", "box.p"}), targets);
+  CircuitContainer* box = dynamic_cast<CircuitContainer*>(loaded.findChildByName("box"));
+  ASSERT_NE(nullptr, box);
+  EXPECT_EQ("container", box->type);
+  ASSERT_EQ(1u, box->children.size());
+  ASSERT_EQ(1u, box->outputs.size());
+  EXPECT_EQ(box->inputs[0], box->outputs[0]->source);
+
+  // And it simulates: a = 1 gives and(1, 1) = 1, xor(1, 1) = 0.
+  loaded.update();
+  EXPECT_EQ(0, loaded.getOutputValue("y"));
+  loaded.setInput("a", 0);
+  loaded.update();
+  EXPECT_EQ(0, loaded.getOutputValue("y"));
+}
+
+TEST_F(CircuitFileTest, SavedFileHasTheDocumentedShape) {
+  ToplevelCircuit c;
+  c.name = "probe";
+  buildSample(c);
+  std::string path = dir + "/shape.cir";
+  ASSERT_TRUE(c.saveFile(path));
+  xmlpp::DomParser parser(path);
+  xmlpp::Element* root = parser.get_document()->get_root_node();
+  EXPECT_EQ("schaltung", root->get_name());
+  EXPECT_EQ("probe", root->get_attribute_value("name"));
+  EXPECT_EQ("2", root->get_attribute_value("version"));
+  std::vector<std::string> kinds;
+  for (xmlpp::Node* n : root->get_children())
+    if (dynamic_cast<xmlpp::Element*>(n)) kinds.push_back(n->get_name());
+  EXPECT_EQ((std::vector<std::string>{"settings", "circuit"}), kinds);
+  kinds.clear();
+  xmlpp::Element* body = static_cast<xmlpp::Element*>(root->get_children("circuit").front());
+  for (xmlpp::Node* n : body->get_children())
+    if (xmlpp::Element* e = dynamic_cast<xmlpp::Element*>(n)) {
+      kinds.push_back(e->get_name());
+      if (e->get_name() == "component" && e->get_attribute_value("name") == "schalter") {
+        EXPECT_EQ("switch", e->get_attribute_value("cirid"));
+        EXPECT_EQ("1", e->get_attribute_value("simulate"));
+        EXPECT_EQ("5", e->get_attribute_value("x"));
+      }
+    }
+  EXPECT_EQ((std::vector<std::string>{"in", "in", "out", "out", "component", "component",
+                                      "component", "component", "connect", "connect", "connect",
+                                      "connect", "connect", "connect", "connect"}),
+            kinds);
+  // Connections of own inputs first, then per child in child order.
+  std::string text = readFile(path);
+  EXPECT_LT(text.find("from=\"in.bus\" to=\"out.direkt\""), text.find("from=\"box.q\""));
+  EXPECT_LT(text.find("from=\"and_0.x\""), text.find("from=\"xor_0.x\" to=\"out.y\""));
+  EXPECT_NE(std::string::npos, text.find("<PropValue name=\"zoom\" type=\"double\">1.5<"));
+}
+
+TEST_F(CircuitFileTest, OwnInputsAndPinsFollowTheReadingRules) {
+  std::string path = bodyFile(
+      "pins.cir",
+      "<in name=\"v5\" value=\"5\" pinCount=\"1\"/><in name=\"on\" value=\"on\"/>"
+      "<in name=\"off\" value=\"off\"/><in name=\"none\"/><in value=\"1\" pinCount=\"0\"/>"
+      "<in name=\"i0\"/><in/><out/><out name=\"o0\"/><out/>"
+      "<component name=\"g\" cirid=\"not\"/>");
+  ToplevelCircuit top;
+  ASSERT_TRUE(top.loadFile(path));
+  struct Expect {
+    const char* name;
+    unsigned short value;
+    unsigned short width;
+  } expected[] = {{"v5", 1, 1}, {"on", 1, 1}, {"off", 0, 1}, {"none", 0, 1},
+                  {"i0", 1, 1}, {"i0", 0, 1}, {"i1", 0, 1}};
+  ASSERT_EQ(7u, top.inputs.size());
+  for (size_t k = 0; k < 7; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(expected[k].name, top.inputs[k]->name);
+    EXPECT_EQ(expected[k].value, top.inputs[k]->value);
+    EXPECT_EQ(expected[k].width, top.inputs[k]->width);
+  }
+  ASSERT_EQ(3u, top.outputs.size());
+  EXPECT_EQ("o0", top.outputs[0]->name);
+  EXPECT_EQ("o1", top.outputs[2]->name);
+  CircuitChild* g = top.findChildByName("g");
+  ASSERT_NE(nullptr, g);
+  EXPECT_EQ(0, g->posX);
+  EXPECT_EQ(0, g->posY);
+
+  // Inside a parent the stored values are not used.
+  CircuitContainer inner("inner", &top, true);
+  ASSERT_TRUE(inner.loadFile(path));
+  EXPECT_EQ(0, inner.inputs[0]->value);
+}
+
+TEST_F(CircuitFileTest, ReadingIntoACircuitRenamesClashesAndConnectionsFollow) {
+  ToplevelCircuit c;
+  c.addComponent("not", "x", 0, 0);
+  c.addComponent("not", "x_0", 0, 0);
+  std::string path = bodyFile("clash.cir",
+                              "<in name=\"a\" value=\"0\" pinCount=\"1\"/>"
+                              "<component name=\"x\" cirid=\"and\" x=\"7\" y=\"8\"/>"
+                              "<connect from=\"in.a\" to=\"x.b\"/>");
+  ASSERT_TRUE(c.loadFile(path));
+  CircuitChild* added = c.findChildByName("x_1");
+  ASSERT_NE(nullptr, added);
+  EXPECT_EQ("and", added->type);
+  EXPECT_EQ(c.inputs[0], added->getInput("b")->source);
+  EXPECT_EQ(nullptr, c.findChildByName("x")->inputs[0]->source);
+}
+
+TEST_F(CircuitFileTest, DroppedConnectionsAndTheSimulateFlag) {
+  std::string path = bodyFile(
+      "drop.cir",
+      "<in name=\"a\" pinCount=\"1\"/><in name=\"w\" pinCount=\"4\"/>"
+      "<component name=\"g\" cirid=\"and\" simulate=\"0\"/>"
+      "<connect from=\"in.w\" to=\"g.a\"/><connect from=\"in.a\" to=\"g.b\"/>"
+      "<connect from=\"in.a\" to=\"g.b\"/><connect from=\"in.a\" to=\"g.a.egal\"/>");
+  ToplevelCircuit c;
+  CerrCapture err;
+  ASSERT_TRUE(c.loadFile(path));
+  EXPECT_EQ("", err.text());
+  CircuitChild* g = c.findChildByName("g");
+  EXPECT_TRUE(g->simulate);
+  EXPECT_EQ(c.inputs[0], g->getInput("a")->source);  // three parts: the third is ignored
+  EXPECT_EQ(c.inputs[0], g->getInput("b")->source);
+  EXPECT_EQ(2u, c.inputs[0]->targets.size());
+  EXPECT_TRUE(c.inputs[1]->targets.empty());
+}
+
+TEST_F(CircuitFileTest, EmbeddedCircuitWithoutBody) {
+  std::string path = bodyFile("leer.cir", "<component name=\"c\" cirid=\"container\"/>");
+  ToplevelCircuit c;
+  CerrCapture err;
+  ASSERT_TRUE(c.loadFile(path));
+  EXPECT_TRUE(err.has("Container enthält keine Schaltung!"));
+  ASSERT_EQ(1u, c.children.size());
+  EXPECT_FALSE(c.children.front()->hasChildren());
+}
+
+// Malformed files: each is a clear line (or, where the format says so, a silent refusal) and
+// never a crash.
+struct BadFile {
+  const char* file;
+  bool loads;
+  size_t children;
+  std::vector<const char*> lines;
+};
+
+class BadFileTest : public ::testing::TestWithParam<BadFile> {
+ protected:
+  void SetUp() override { filetest::useFixtureCircuits(); }
+};
+
+TEST_P(BadFileTest, FailsCleanly) {
+  const BadFile& b = GetParam();
+  ToplevelCircuit c;
+  CerrCapture err;
+  EXPECT_EQ(b.loads, c.loadFile(fixture(b.file)));
+  EXPECT_EQ(b.children, c.children.size());
+  for (const char* line : b.lines) {
+    EXPECT_TRUE(err.has(line)) << line << "\nin:\n" << err.text();
+  }
+  if (b.lines.empty()) {
+    EXPECT_EQ("", err.text());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, BadFileTest,
+    ::testing::Values(
+        BadFile{"not_wellformed.cir", false, 0, {"not_wellformed.cir ist keine lesbare"}},
+        BadFile{"empty.cir", false, 0, {"empty.cir ist keine lesbare Schaltungsdatei"}},
+        BadFile{"no_circuit.cir", false, 0, {}},
+        BadFile{"no_settings.cir", false, 0, {}},
+        BadFile{"gibt_es_nicht.cir", false, 0, {"gibt_es_nicht.cir existiert nicht."}},
+        BadFile{"unknown_type.cir",
+                true,
+                1,
+                {"cir/gibt_es_nicht.cir existiert nicht.",
+                 "Die Komponente - unbenannt - braucht eine gibt_es_nicht-Komponente. Diese "
+                 "Komponente konnte aber nicht erzeugt werden.",
+                 "Verbindung zwischen in.a und x.a konnte nicht hergestellt werden."}},
+        BadFile{"bad_numbers.cir",
+                true,
+                2,
+                {"Ungültige Zahl \"eins\" im Attribut pinCount", "Ungültige Zahl \"abc\" im Attribut x",
+                 "Ungültige Zahl \" -7 Punkte\" im Attribut y", "Ungültige Versionsangabe \"zwei\""}},
+        BadFile{"missing_pins.cir",
+                true,
+                1,
+                {"Verbindung zwischen in.a und g.c konnte", "Verbindung zwischen in.fehlt und g.a",
+                 "Verbindung zwischen g und out.y", "Verbindung zwischen  und out.y"}},
+        BadFile{"huge_sizes.cir", true, 3, {"mehr als 32 Bit sind nicht möglich"}},
+        BadFile{"bad_types.cir",
+                true,
+                1,
+                {"Der Komponententyp \"../geheim\" ist kein einfacher Name",
+                 "Der Komponententyp \".versteckt\" ist kein einfacher Name",
+                 "Der Komponententyp \"unter/ordner\" ist kein einfacher Name",
+                 "Der Komponententyp \"/etc/passwd\" ist kein einfacher Name",
+                 "braucht eine iow-Komponente"}}));
+
+TEST_F(CircuitFileTest, BadNumbersReadAsFarAsTheyGo) {
+  ToplevelCircuit c;
+  CerrCapture err;
+  ASSERT_TRUE(c.loadFile(fixture("bad_numbers.cir")));
+  ASSERT_EQ(4u, c.inputs.size());
+  EXPECT_EQ(1, c.inputs[0]->width);  // "eins"
+  EXPECT_EQ(1, c.inputs[0]->value);  // "on"
+  EXPECT_EQ(4, c.inputs[1]->width);  // " 4xyz"
+  EXPECT_EQ(1, c.inputs[2]->value);  // 70000: cut to 16 bits, then on
+  EXPECT_EQ(1, c.inputs[3]->width);  // a negative width is no width
+  CircuitChild* g = c.findChildByName("g");
+  EXPECT_EQ(0, g->posX);
+  EXPECT_EQ(-7, g->posY);
+  CircuitChild* h = c.findChildByName("h");
+  EXPECT_EQ(INT_MAX, h->posX);
+  EXPECT_EQ(INT_MIN, h->posY);
+}
+
+TEST_F(CircuitFileTest, HugeSizesAreBounded) {
+  ToplevelCircuit c;
+  CerrCapture err;
+  ASSERT_TRUE(c.loadFile(fixture("huge_sizes.cir")));
+  for (CircuitIO* p : c.inputs) EXPECT_LE(p->width, 32);
+  for (CircuitIO* p : c.outputs) EXPECT_LE(p->width, 32);
+  for (CircuitChild* e : c.children) {
+    EXPECT_LE(e->inputs.size(), 64u) << e->name;
+    EXPECT_LE(e->outputs.size(), 64u) << e->name;
+  }
+}
+
+TEST_F(CircuitFileTest, TheParserFetchesNoExternalEntities) {
+  // The entity names a file beside the circuit file; its text must not reach the circuit.
+  ToplevelCircuit c;
+  CerrCapture err;
+  c.loadFile(fixture("external_entity.cir"));
+  std::string description = c.properties.get_string("description");
+  EXPECT_EQ(std::string::npos, description.find("GEHEIM")) << description;
+}
+
+TEST_F(CircuitFileTest, SubCircuitsNestAndSelfContainingFilesAreRefused) {
+  ToplevelCircuit c;
+  CerrCapture err;
+  ASSERT_TRUE(c.loadFile(fixture("cir/outer.cir")));
+  // twice holds two independent leaf circuits; ping and pong each load once more inside the
+  // other; selbst holds its leaf but not itself.
+  ASSERT_EQ(4u, c.children.size());
+  CircuitContainer* twice = dynamic_cast<CircuitContainer*>(c.findChildByName("t"));
+  ASSERT_NE(nullptr, twice);
+  EXPECT_EQ("twice", twice->type);
+  EXPECT_EQ(fixture("cir") + "/twice.cir", twice->fileName);
+  ASSERT_EQ(2u, twice->children.size());
+  EXPECT_EQ("leaf", twice->children.front()->type);
+  EXPECT_NE(twice->children.front(), twice->children.back());
+  CircuitContainer* pi = dynamic_cast<CircuitContainer*>(c.findChildByName("pi"));
+  ASSERT_NE(nullptr, pi);
+  ASSERT_NE(nullptr, pi->findChildByName("p"));
+  EXPECT_EQ(nullptr, static_cast<CircuitContainer*>(pi->findChildByName("p"))->findChildByName("p"));
+  CircuitContainer* po = dynamic_cast<CircuitContainer*>(c.findChildByName("po"));
+  ASSERT_NE(nullptr, po);
+  EXPECT_NE(nullptr, po->findChildByName("p"));
+  CircuitContainer* s = dynamic_cast<CircuitContainer*>(c.findChildByName("s"));
+  ASSERT_NE(nullptr, s);
+  EXPECT_NE(nullptr, s->findChildByName("blatt"));
+  EXPECT_EQ(nullptr, s->findChildByName("ich"));
+  EXPECT_EQ((std::set<std::string>{"ping", "pong", "selbst"}), App::missingComponents);
+  EXPECT_TRUE(err.has("enthält sich selbst"));
+  EXPECT_TRUE(err.has("braucht eine selbst-Komponente"));
+
+  // a = 1 runs through two inverters to y, and through one to z.
+  c.update();
+  EXPECT_EQ(1, c.getOutputValue("y"));
+  EXPECT_EQ(0, c.getOutputValue("z"));
+  c.setInput("a", 0);
+  c.update();
+  EXPECT_EQ(0, c.getOutputValue("y"));
+  EXPECT_EQ(1, c.getOutputValue("z"));
+
+  // The file chain is empty again: the same file loads anew.
+  ToplevelCircuit again;
+  EXPECT_TRUE(again.loadFile(fixture("cir/selbst.cir")));
+}
+
+TEST_F(CircuitFileTest, SubCircuitFilesComeFromTheCurrentCircuitFolder) {
+  // The user of a file lies elsewhere; its sub-circuit is found in App::cir_path only.
+  std::string path = bodyFile("user.cir", "<component name=\"l\" cirid=\"leaf\"/>");
+  ToplevelCircuit c;
+  ASSERT_TRUE(c.loadFile(path));
+  EXPECT_EQ(1u, c.children.size());
+  App::cir_path = dir;
+  ToplevelCircuit d;
+  CerrCapture err;
+  ASSERT_TRUE(d.loadFile(path));
+  EXPECT_EQ(0u, d.children.size());
+  EXPECT_TRUE(err.has("Datei " + dir + "/leaf.cir existiert nicht."));
+}
+
+TEST_F(CircuitFileTest, VersionSelectsThePropertyFormAndIsRestored) {
+  for (bool before : {false, true}) {
+    Complex2::loadNew = before;
+    ToplevelCircuit c;
+    CerrCapture err;
+    ASSERT_TRUE(c.loadFile(fixture("version1.cir")));
+    EXPECT_EQ("", err.text());
+    EXPECT_EQ("altes Format", c.properties.get_string("description"));
+    EXPECT_DOUBLE_EQ(2.5, c.extra->get_double("zoom"));
+    ASSERT_NE(nullptr, c.findChildByName("s"));
+    EXPECT_EQ(3u, c.findChildByName("s")->outputs.size());
+    EXPECT_EQ(1, c.inputs[0]->value);
+    EXPECT_EQ(before, Complex2::loadNew);
+  }
+  Complex2::loadNew = false;
+}
+
+TEST_F(CircuitFileTest, PlainContainerIgnoresTheRootSettings) {
+  CircuitContainer c("c", nullptr, true);
+  EXPECT_TRUE(c.loadFile(fixture("no_settings.cir")));
+  EXPECT_EQ(1u, c.children.size());
+  ToplevelCircuit t;
+  EXPECT_FALSE(t.loadFile(fixture("no_settings.cir")));
+  EXPECT_TRUE(t.children.empty());
+  EXPECT_TRUE(t.inputs.empty());
+}
+
+std::vector<std::string> listDir(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+TEST_F(CircuitFileTest, SaveReplacesTheFileWholeOrNotAtAll) {
+  ToplevelCircuit c;
+  buildSample(c);
+  std::string path = dir + "/ziel.cir";
+  writeFile(path, "alt");
+  chmod(path.c_str(), 0640);
+  ASSERT_TRUE(c.saveFile(path));
+  EXPECT_NE("alt", readFile(path));
+  struct stat st;
+  ASSERT_EQ(0, stat(path.c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 0777);
+  EXPECT_EQ(std::vector<std::string>{"ziel.cir"}, listDir(dir));
+
+  // A folder in the way, a missing folder, a file as folder: false, nothing left behind.
+  std::string folder = dir + "/ordner.cir";
+  mkdir(folder.c_str(), 0755);
+  writeFile(folder + "/drin", "x");
+  EXPECT_FALSE(c.saveFile(folder));
+  EXPECT_EQ("x", readFile(folder + "/drin"));
+  EXPECT_FALSE(c.saveFile(dir + "/fehlt/x.cir"));
+  EXPECT_FALSE(c.saveFile(path + "/x.cir"));
+  EXPECT_EQ(2u, listDir(dir).size());
+
+  // Through a symbolic link the linked file is replaced and the link stays.
+  std::string link = dir + "/verweis.cir";
+  ASSERT_EQ(0, symlink(path.c_str(), link.c_str()));
+  c.name = "ueber_link";
+  ASSERT_TRUE(c.saveFile(link));
+  ASSERT_EQ(0, lstat(link.c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(std::string::npos, readFile(path).find("ueber_link"));
+}
+
+}  // namespace
