@@ -171,21 +171,25 @@ bool App::saveSettings() {
   }
   Complex2::saveNew = oldSaveNew;
 
+  const bool existed = FileExists(path);
   if (!isFileWritable(path)) {
     std::cerr << "Konnte Einstellungen nicht schreiben." << std::endl;
     return false;
   }
   // Written beside the old file and renamed over it, so a failed write never leaves half a file.
+  std::string failure;
   try {
     Glib::file_set_contents(path, doc.write_to_string_formatted("UTF-8"));
+    return true;
   } catch (const Glib::Error& e) {
-    std::cerr << "Konnte Einstellungen nicht schreiben: " << e.what().raw() << std::endl;
-    return false;
+    failure = e.what().raw();
   } catch (const std::exception& e) {
-    std::cerr << "Konnte Einstellungen nicht schreiben: " << e.what() << std::endl;
-    return false;
+    failure = e.what();
   }
-  return true;
+  // The test above created an empty file where none was; it must not stand for the settings.
+  if (!existed) g_unlink(path.c_str());
+  std::cerr << "Konnte Einstellungen nicht schreiben: " << failure << std::endl;
+  return false;
 }
 
 bool App::loadSettings() {
@@ -223,7 +227,8 @@ bool copyFiles(const std::string& from, const std::string& to) {
   try {
     entries = Gio::File::create_for_path(from)->enumerate_children("standard::name");
   } catch (const Glib::Error& e) {
-    std::cout << "FileEnumerator: " << from << "-->" << to << std::endl << e.what().raw() << std::endl;
+    std::cout << "FileEnumerator: " << from << "-->" << to << std::endl
+              << e.what().raw() << std::endl;
     return false;
   }
   try {
@@ -244,13 +249,15 @@ bool copyFiles(const std::string& from, const std::string& to) {
         if (e.domain() == G_IO_ERROR && e.code() == G_IO_ERROR_WOULD_RECURSE)
           std::cout << src << "-->" << dst << " muss rekursiv kopiert werden. NYI." << std::endl;
         else
-          std::cout << "2 " << src << "-->" << dst << std::endl << e.what().raw() << std::endl;
+          std::cout << "2 " << src << "-->" << dst << std::endl
+                    << e.what().raw() << std::endl;
       } catch (...) {
         std::cout << "Exception in g_file_copy" << std::endl;
       }
     }
   } catch (const Glib::Error& e) {
-    std::cout << "FileEnumerator: " << from << "-->" << to << std::endl << e.what().raw() << std::endl;
+    std::cout << "FileEnumerator: " << from << "-->" << to << std::endl
+              << e.what().raw() << std::endl;
   }
   try {
     entries->close();

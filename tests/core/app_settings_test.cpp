@@ -162,7 +162,8 @@ TEST_F(AppSettings, MissingOrBrokenFileKeepsDefaultsAndStillSetsPaths) {
   EXPECT_EQ(errors(), "");
   EXPECT_EQ(App::cir_path, "/w/cir");
 
-  writeFile(settingsFile(), "<lumox version=\"2\"><PropValue name=\"ask_path\" type=\"bool\">false");
+  writeFile(settingsFile(),
+            "<lumox version=\"2\"><PropValue name=\"ask_path\" type=\"bool\">false");
   App::settings.set_string("home_lumox_path", "/v");
   testing::internal::CaptureStdout();
   EXPECT_TRUE(App::loadSettings());
@@ -183,10 +184,10 @@ TEST_F(AppSettings, UnwritableTargetReportsAndFails) {
   EXPECT_FALSE(DirectoryExists(App::system_lumox_path.c_str()));
 }
 
-TEST_F(AppSettings, FailedWriteLeavesTheOldFileWhole) {
-  const std::string old = "<lumox version=\"2\" type=\"complex\"/>\n";
-  writeFile(settingsFile(), old);
-  // The limit lets the existing file be opened but no new file grow beyond a few bytes.
+namespace {
+
+// Saves while no file may grow beyond a few bytes; the existing file can still be opened.
+bool saveWithTinyFileLimit() {
   struct sigaction ignore = {}, previous = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &previous);
@@ -202,14 +203,30 @@ TEST_F(AppSettings, FailedWriteLeavesTheOldFileWhole) {
   std::cout.rdbuf(oldOut);
   setrlimit(RLIMIT_FSIZE, &oldLimit);
   sigaction(SIGXFSZ, &previous, nullptr);
+  return saved;
+}
 
-  EXPECT_FALSE(saved);
+std::vector<std::string> folderNames(const std::string& path) {
+  Glib::Dir dir(path);
+  return std::vector<std::string>(dir.begin(), dir.end());
+}
+
+}  // namespace
+
+TEST_F(AppSettings, FailedWriteLeavesTheOldFileWhole) {
+  const std::string old = "<lumox version=\"2\" type=\"complex\"/>\n";
+  writeFile(settingsFile(), old);
+  EXPECT_FALSE(saveWithTinyFileLimit());
   EXPECT_EQ(errors().rfind("Konnte Einstellungen nicht schreiben: ", 0), 0u);
   EXPECT_EQ(readFile(settingsFile()), old);
   // No temporary file is left beside it.
-  Glib::Dir dir(App::system_lumox_path);
-  std::vector<std::string> names(dir.begin(), dir.end());
-  EXPECT_EQ(names, std::vector<std::string>{".settings.xml"});
+  EXPECT_EQ(folderNames(App::system_lumox_path), std::vector<std::string>{".settings.xml"});
+}
+
+TEST_F(AppSettings, FailedFirstWriteLeavesNoEmptyFile) {
+  EXPECT_FALSE(saveWithTinyFileLimit());
+  EXPECT_EQ(errors().rfind("Konnte Einstellungen nicht schreiben: ", 0), 0u);
+  EXPECT_TRUE(folderNames(App::system_lumox_path).empty());
 }
 
 TEST_F(AppSettings, SaveReplacesAnExistingFile) {
