@@ -1,0 +1,68 @@
+// libFuzzer target: any bytes as a circuit file, read by the top-level circuit, simulated,
+// written and read again. Sub-circuit types resolve in a folder with a few small circuit files,
+// one of which contains itself.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "core/App.h"
+#include "model/ToplevelCircuit.h"
+
+namespace {
+
+std::string g_dir;
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+const char* const kLeaf =
+    "<schaltung version=\"2\"><settings type=\"complex\"/><circuit>"
+    "<in name=\"a\"/><out name=\"y\"/><component name=\"n\" cirid=\"not\"/>"
+    "<connect from=\"in.a\" to=\"n.a\"/><connect from=\"n.x\" to=\"out.y\"/></circuit></schaltung>";
+const char* const kSelf =
+    "<schaltung version=\"2\"><settings type=\"complex\"/><circuit>"
+    "<in name=\"a\"/><component name=\"s\" cirid=\"selbst\"/><component name=\"l\" cirid=\"a\"/>"
+    "<connect from=\"in.a\" to=\"l.a\"/></circuit></schaltung>";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char tmpl[] = "/tmp/lumox-fuzz-XXXXXX";
+  char* dir = mkdtemp(tmpl);
+  if (!dir) std::abort();
+  g_dir = dir;
+  App::cir_path = g_dir;
+  writeFile(g_dir + "/a.cir", kLeaf);
+  writeFile(g_dir + "/selbst.cir", kSelf);
+  // Short runs: a circuit that does not settle ends with the time limit.
+  CircuitChild::timeoutDelta = 20000;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static std::ostringstream sink;
+  std::streambuf* old = std::cerr.rdbuf(sink.rdbuf());
+  const std::string input = g_dir + "/input.cir";
+  const std::string output = g_dir + "/output.cir";
+  writeFile(input, std::string(reinterpret_cast<const char*>(data), size));
+  {
+    ToplevelCircuit circuit;
+    if (circuit.loadFile(input)) {
+      circuit.update();
+      if (circuit.saveFile(output)) {
+        ToplevelCircuit again;
+        again.loadFile(output);
+      }
+    }
+  }
+  App::missingComponents.clear();
+  sink.str(std::string());
+  std::cerr.rdbuf(old);
+  return 0;
+}
