@@ -143,7 +143,11 @@ class StdoutCapture {
     savedFd = ::dup(1);
     ::dup2(fileFd, 1);
   }
-  ~StdoutCapture() { text(); }
+  // Gives back what a failing test printed while captured (its failure messages too).
+  ~StdoutCapture() {
+    text();
+    if (::testing::Test::HasFailure()) std::cout << collected << std::flush;
+  }
 
   std::string text() {
     if (savedFd >= 0) {
