@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 #include "core/App.h"
 #include "editor/ClockVisual.h"
@@ -492,18 +493,23 @@ CircuitContainerVisual::CircuitContainerVisual(CircuitContainer* container_,
                                                CircuitContainerVisual* parent_)
     : CircuitChildVisual(container_, parent_), container(container_) {}
 
-CircuitContainerVisual::~CircuitContainerVisual() = default;
+CircuitContainerVisual::~CircuitContainerVisual() { signal_child_dropped.clear(); }
 
 CircuitContainer* CircuitContainerVisual::getObj() { return container; }
 
+void CircuitContainerVisual::dropVisual(std::map<CircuitChild*, CircuitChildVisual*>::iterator it) {
+  CircuitChildVisual* v = it->second;
+  childVisuals.erase(it);
+  if (v == nullptr) return;
+  signal_child_dropped.emit(v);
+  delete v;
+}
+
 void CircuitContainerVisual::dropStaleVisuals() {
   for (auto it = childVisuals.begin(); it != childVisuals.end();) {
-    if (it->second == nullptr || !it->second->elementAlive()) {
-      delete it->second;
-      it = childVisuals.erase(it);
-    } else {
-      ++it;
-    }
+    auto next = std::next(it);
+    if (it->second == nullptr || !it->second->elementAlive()) dropVisual(it);
+    it = next;
   }
 }
 
@@ -512,8 +518,7 @@ CircuitChildVisual* CircuitContainerVisual::findVisual(CircuitChild* child) {
   if (it == childVisuals.end() || it->second == nullptr) return nullptr;
   if (!it->second->elementAlive()) {
     // A new element may have been born at a dead one's address.
-    delete it->second;
-    childVisuals.erase(it);
+    dropVisual(it);
     return nullptr;
   }
   return it->second;

@@ -109,14 +109,17 @@ class CircuitContainerVisual : public CircuitChildVisual {
   CircuitChildVisual* adjoinVisual(CircuitChild* child, bool& created);
   CircuitChildVisual* getVisualFromPoint(int x1, int y1, int x2, int y2, int& area,
                                          std::list<CircuitChildVisual*>* band);
-  // Deletes the child visuals whose elements are gone.
+  // Deletes the child visuals whose elements are gone; signal_child_dropped tells each one
+  // just before it is deleted, so that nobody keeps it selected.
   void dropStaleVisuals();
   // The visual of a child, null when it has none (or its element is gone).
   CircuitChildVisual* findVisual(CircuitChild* child);
 
   CircuitContainer* container;
+  sigc::signal<void, CircuitChildVisual*> signal_child_dropped;
 
  private:
+  void dropVisual(std::map<CircuitChild*, CircuitChildVisual*>::iterator it);
   // Wires from the children's output pins (pass B); false when a far visual was missing.
   bool paintChildWires(const Cairo::RefPtr<Cairo::Context>& ctx);
 };

@@ -5,19 +5,22 @@
 #include <sstream>
 
 IOVisual::IOVisual(IOComp* element, CircuitContainerVisual* parent)
-    : CircuitChildVisual(element, parent), io(element) {}
+    : CircuitChildVisual(element, parent) {}
 
 IOVisual::~IOVisual() = default;
 
-bool IOVisual::vertical() { return elementAlive() && visual::boolProperty(io, "vertical"); }
+IOComp* IOVisual::ioComp() { return elementAlive() ? static_cast<IOComp*>(obj) : nullptr; }
+
+bool IOVisual::vertical() { return visual::boolProperty(ioComp(), "vertical"); }
 
 void IOVisual::vertical(bool v) {
-  if (elementAlive()) io->properties.set_bool("vertical", v);
+  if (IOComp* io = ioComp()) io->properties.set_bool("vertical", v);
 }
 
 void IOVisual::innerSize(int& w, int& h, Cairo::RefPtr<Cairo::Context>, int, int, bool) {
   w = h = 0;
-  if (!elementAlive()) return;
+  IOComp* io = ioComp();
+  if (io == nullptr) return;
   const int n = io->size;
   if (vertical()) {
     w = 20;
@@ -31,6 +34,7 @@ void IOVisual::innerSize(int& w, int& h, Cairo::RefPtr<Cairo::Context>, int, int
 bool IOVisual::paintSelf(Cairo::RefPtr<Cairo::Context> ctx, int x, int y, bool b) {
   if (!ctx || !elementAlive()) return false;
   CircuitChildVisual::paintSelf(ctx, x, y, b);
+  IOComp* io = ioComp();
   ctx->save();
   const int ax = x + left, ay = y + top;
   const bool vert = vertical();

@@ -18,7 +18,8 @@ class IOVisual : public CircuitChildVisual {
   void vertical(bool v);
 
  protected:
-  IOComp* io;
+  // The element as a switch or indicator; null once it is gone.
+  IOComp* ioComp();
 };
 
 class SwitchVisual : public IOVisual {

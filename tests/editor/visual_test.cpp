@@ -311,12 +311,16 @@ TEST_F(VisualTest, VisualOfDeletedElementIsDropped) {
   link(sw->outputs[0], led->inputs[0]);
   paint();
   EXPECT_EQ(view->childVisuals.size(), 2u);
+  CircuitChildVisual* ledVisual = view->childVisuals.at(led);
+  std::vector<CircuitChildVisual*> dropped;
+  view->signal_child_dropped.connect([&](CircuitChildVisual* v) { dropped.push_back(v); });
   top->removeComponent(led);
   // No layout in between: painting and hit tests must not read the dead element.
   EXPECT_TRUE(view->paintAll(canvas.ctx, 0, 0, true));
   int area = 0;
   EXPECT_EQ(view->getVisualFromPoint(5, 5, 0, 0, area, nullptr), nullptr);
   EXPECT_EQ(view->childVisuals.size(), 1u);
+  EXPECT_EQ(dropped, std::vector<CircuitChildVisual*>{ledVisual});
 
   top->clear();
   CircuitChild* fresh = add("text", 0, 0);
@@ -610,7 +614,7 @@ TEST_F(VisualTest, GateSymbolsAndNegationCircle) {
     auto* v = dynamic_cast<GateVisual*>(visualOf(g));
     EXPECT_EQ(v->getGateSymbol(), c.symbol);
   }
-  static_cast<GateComponent*>(top->children.front())->gateType = static_cast<GATE_TYPE>(9);
+  static_cast<GateComponent*>(top->children.front())->gateType = static_cast<GATE_TYPE>(7);
   EXPECT_EQ(dynamic_cast<GateVisual*>(visualOf(top->children.front()))->getGateSymbol(), "");
 
   CircuitChild* nand = top->findChildByName("nand_0");
