@@ -4,10 +4,11 @@ PACKAGES := libgtkmm-2.4-dev libxml++2.6-dev pkg-config cmake g++ make libgtest-
 BUILD := build
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
+TSAN_BUILD := build-tsan
 FUZZ_SECONDS ?= 30
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build asan fuzz run test bench clean
+.PHONY: all deps build asan fuzz tsan run test bench clean
 
 all: build
 
@@ -38,6 +39,14 @@ fuzz: deps
 	  -timeout=10 -rss_limit_mb=2048 -dict=tests/fuzz/circuitfile.dict \
 	  -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus tests/fuzz/corpus
 
+# The I/O board tests, the only ones with a second thread, under the thread sanitizer.
+TSAN_TESTS := iow_iowarrior_test iow_iowfactory_test iow_iowcomponent_test
+tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLUMOX_HEADLESS_ONLY=ON \
+	  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+	cmake --build $(TSAN_BUILD) -j$(JOBS) --target $(TSAN_TESTS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^iow_'
+
 run: build
 	@if [ -x $(BUILD)/bin/lumox ]; then cd $(BUILD)/bin && ./lumox $(ARGS); \
 	else echo "The program itself is not built yet."; fi
@@ -50,4 +59,4 @@ bench: build
 	@for b in $(BUILD)/bin/bench_*; do [ -x $$b ] && $$b; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
