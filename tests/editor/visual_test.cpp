@@ -452,6 +452,36 @@ TEST_F(VisualTest, WiresCarryTheSourceBitColour) {
   EXPECT_TRUE(colourIs(canvas.at(mid, wy), 0, 0, 0.8));
 }
 
+TEST_F(VisualTest, WireFromOwnInputToOwnOutput) {
+  CircuitIO* a = top->addIn("a", 1, "", 1);
+  CircuitIO* y = top->addOut("y", 1, "");
+  link(a, y);
+  add("and", 200, 0);
+  paint();
+  ASSERT_EQ(a->fromY, 22);
+  ASSERT_EQ(y->toY, 22);
+  // from x + left to the right strip's edge, straight along row 22
+  EXPECT_TRUE(colourIs(canvas.at(view->left + 5, 22), 0.8, 0, 0));
+  EXPECT_TRUE(colourIs(canvas.at(view->width - view->right - 5, 22), 0.8, 0, 0));
+  // the input toggle is a red triangle at the left edge
+  EXPECT_TRUE(colourIs(canvas.at(9, 15 + 7), 0.8, 0, 0));
+}
+
+TEST_F(VisualTest, ParentlessContainerIsAWholeCanvasInABox) {
+  auto* box = static_cast<CircuitContainer*>(add("container", 0, 0, "box"));
+  box->addIn("a", 1, "", 0);
+  CircuitChild* g = box->addComponent("and", "", 10, 10);
+  CircuitContainerVisual cv(box, nullptr);
+  cv.updateSize(canvas.ctx, 0, 0, true);
+  bool created = false;
+  CircuitChildVisual* gv = cv.adjoinVisual(g, created);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(cv.width, cv.left + cv.right + 10 + gv->width + 20);
+  EXPECT_EQ(cv.left, 11 + textWidth(canvas.ctx, 10, "a"));
+  EXPECT_TRUE(cv.paintAll(canvas.ctx, 0, 0, true));
+  EXPECT_TRUE(colourIs(canvas.at(cv.width / 2, 5), 0.8, 0.8, 0.8));  // its own title bar
+}
+
 TEST_F(VisualTest, MissingFarVisualStopsPainting) {
   CircuitChild* s = add("switch", 0, 0);
   layout();
