@@ -7,7 +7,11 @@
 #include "core/App.h"
 #include "model/CircuitChild.h"
 
-MainWindow::MainWindow() {}
+MainWindow::MainWindow() {
+  m_DragTargets.push_back(Gtk::TargetEntry("STRING", Gtk::TargetFlags(0), 0));
+  m_DragTargets.push_back(
+      Gtk::TargetEntry("application/x-gtk-tool-palette-item", Gtk::TargetFlags(0), 0));
+}
 
 MainWindow::~MainWindow() {
   stopStepTimer();
@@ -30,3 +34,12 @@ bool MainWindow::on_step_timer() {
   if (!CircuitChild::getDeque().empty()) CircuitChild::step();
   return true;
 }
+
+// The actions, the status bar and the info bar come with the rest of the window.
+void MainWindow::updateUI() {}
+
+void MainWindow::on_selection_changed() { updateUI(); }
+
+void MainWindow::update_paste_status() {}
+
+void MainWindow::open_infobar(Gtk::MessageType, std::string, bool) {}
