@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/App.h"
+#include "editor/CircuitWidget.h"
 #include "editor/ClockVisual.h"
 #include "editor/DigitalZifferVisual.h"
 #include "editor/GateVisual.h"
@@ -67,11 +68,11 @@ bool boolProperty(CircuitChild* element, const std::string& name) {
 }
 
 void widgetUpdate(CircuitWidget* widget) {
-  (void)widget;
+  if (widget != nullptr) widget->update();
 }
 
 void widgetValuesChanged(CircuitWidget* widget) {
-  (void)widget;
+  if (widget != nullptr) widget->on_circuitstate(STATE_VALUES_CHANGED);
 }
 
 int pinRow(const CircuitChildVisual& v, int k) { return v.spacing / 2 + v.top + k * v.spacing; }
