@@ -3,6 +3,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <unordered_set>
 
 #include "model/CircuitContainer.h"
 #include "model/ClockComponent.h"
@@ -86,13 +87,13 @@ std::string ComponentFactory::uniqueName(const std::function<bool(const std::str
 
 std::string ComponentFactory::uniqueName(const CircuitContainer& parent, const std::string& type,
                                          const std::string& name) {
-  return uniqueName(
-      [&parent](const std::string& candidate) {
-        for (const CircuitChild* c : parent.children)
-          if (c->name == candidate) return true;
-        return false;
-      },
-      type, name);
+  // One pass over the children; only names that can clash are kept.
+  const std::string& base = name.empty() ? type : name;
+  std::unordered_set<std::string> names;
+  for (const CircuitChild* c : parent.children)
+    if (c->name.compare(0, base.size(), base) == 0) names.insert(c->name);
+  return uniqueName([&names](const std::string& candidate) { return names.count(candidate) != 0; },
+                    type, name);
 }
 
 CircuitChild* ComponentFactory::make(CircuitContainer* parent, const std::string& type,
