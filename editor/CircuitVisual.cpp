@@ -17,6 +17,7 @@
 
 namespace {
 
+// Only the connection of this slot matters: it is cut when the element's signals die with it.
 void ignoreNotification(int, const std::string&, void*) {}
 
 int clampInt(int64_t v) {
