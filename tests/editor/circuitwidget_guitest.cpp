@@ -248,6 +248,7 @@ TEST(CircuitWidgetGui, WiresSwitchToLedByDragAndTheSwitchClickLightsIt) {
   c.click(cell.first, cell.second);
   EXPECT_EQ(sw->outputs.at(0)->value, 1);
   EXPECT_EQ(ledIn->value, 1) << "the LED's input follows the switch";
+  EXPECT_EQ(c.count(STATE_VALUES_CHANGED), 1);
   c.click(cell.first, cell.second);
   EXPECT_EQ(ledIn->value, 0);
 }
@@ -669,6 +670,7 @@ TEST(CircuitWidgetGui, SwitchIndicatorAndClockFacesReactToClicks) {
   };
   at(s8, 165, 20);
   EXPECT_EQ(sw8->getValue(0), 1);
+  EXPECT_EQ(c.count(STATE_VALUES_CHANGED), 1);
   at(s8, 20, 20);
   EXPECT_EQ(sw8->getValue(7), 1);
   at(s8, 10, 20);
@@ -676,8 +678,8 @@ TEST(CircuitWidgetGui, SwitchIndicatorAndClockFacesReactToClicks) {
   EXPECT_FALSE(s8->properties.get_bool("vertical"));
   at(s8, 5, 20);
   EXPECT_TRUE(s8->properties.get_bool("vertical"));
-  c.widget.update();
-  EXPECT_EQ(v8->width - v8->left - v8->right, 20) << "the new orientation at the next layout";
+  EXPECT_EQ(c.count(STATE_VALUES_CHANGED), 2) << "beside the cells and on the handle: no report";
+  EXPECT_EQ(v8->width - v8->left - v8->right, 20) << "the click lays the canvas out again";
 
   at(s4, 10, 10);
   EXPECT_EQ(sw4->getValue(0), 1);
