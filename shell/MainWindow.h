@@ -1,36 +1,177 @@
-// The program's single main window.
+// The program's single main window: menus, toolbar, palette, notebook of circuit tabs, info bar
+// and status bar.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
+#include <gdkmm/dragcontext.h>
+#include <glibmm/refptr.h>
+#include <glibmm/ustring.h>
+#include <gtkmm/actiongroup.h>
+#include <gtkmm/box.h>
 #include <gtkmm/enums.h>
+#include <gtkmm/image.h>
+#include <gtkmm/infobar.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listviewtext.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/paned.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/selectiondata.h>
+#include <gtkmm/statusbar.h>
 #include <gtkmm/targetentry.h>
+#include <gtkmm/toolpalette.h>
+#include <gtkmm/uimanager.h>
 #include <gtkmm/window.h>
 #include <sigc++/connection.h>
+
+#include "shell/InfobarMessage.h"
+
+class CircuitChild;
+class CircuitTab;
+class CircuitWidget;
+class Project;
 
 class MainWindow : public Gtk::Window {
  public:
   MainWindow();
   ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
-  // Starts the step-simulation timer in step mode unless it runs already.
+  // Palette and drag and drop.
+  virtual void on_palette_io_click(const std::string& kind, Gtk::ToolItem* item);
+  virtual void on_drag_received(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
+                                const Gtk::SelectionData& data, guint info, guint time);
+
+  virtual bool on_my_window_state_event(GdkEventWindowState* event);
+
+  virtual void on_infobar_close();
+
+  // One handler per action, named after it.
+  virtual void on_action_New();
+  virtual void on_action_Open();
+  virtual void on_action_ProjectNew();
+  virtual void on_action_ProjectOpen();
+  virtual void on_action_ProjectSave();
+  virtual void on_action_ProjectClose();
+  virtual void on_action_ProjectImport();
+  virtual void on_action_ReloadCircuits();
+  virtual void on_action_Quit();
+  virtual void on_action_Help();
+  virtual void on_action_Info();
+  virtual void on_action_Settings();
+  virtual void on_action_SelectAll();
+  virtual void on_action_Rename();
+  virtual void on_action_Delete();
+  virtual void on_action_DisconnectAll();
+  virtual void on_action_DisconnectIn();
+  virtual void on_action_DisconnectOut();
+  virtual void on_action_DisconnectSel();
+  virtual void on_action_Edit();
+  virtual void on_action_Node();
+  virtual void on_action_Properties();
+  virtual void on_action_AddIn();
+  virtual void on_action_AddOut();
+  virtual void on_action_Synth();
+  virtual void on_action_Diagram();
+  virtual void on_action_Stop();
+  virtual void on_action_Refresh();
+  virtual void on_action_Show();
+  virtual void on_action_Table();
+  virtual void on_action_Save();
+  virtual void on_action_SaveAs();
+  virtual void on_action_Reload();
+  virtual void on_action_Undo();
+  virtual void on_action_ZoomIn();
+  virtual void on_action_ZoomOut();
+  virtual void on_action_Zoom100();
+  virtual void on_action_Anordnung();
+  virtual void on_action_Up();
+  virtual void on_action_Down();
+  virtual void on_action_Topmost();
+  virtual void on_action_Bottommost();
+  virtual void on_action_Cut();
+  virtual void on_action_Copy();
+  virtual void on_action_Paste();
+  virtual void on_action_Clone();
+  virtual void on_action_Editor();
+  virtual void on_action_Embed();
+
+  // Paste follows the clipboard; the other action states, the Undo label and the status text
+  // follow the current tab.
+  virtual void update_paste_status();
+  virtual bool on_popup_menu(GdkEventButton* event);
+  virtual bool on_doubleclick(GdkEventButton* event);
+  virtual void on_selection_changed();
+  virtual void updateUI();
+
+  bool closeAllTabs();
+
+  // Closes every tab (and, once projects exist, the open project); false when a tab refused.
+  bool closeProject();
+  void updateWindowTitle();
+
+  // Info bar: the newest queued message is shown.
+  void open_infobar(Gtk::MessageType type, std::string markup, bool flag);
+  void set_infobar(const InfobarMessage& message);
+  void on_infobar_response(int response);
+
+  // Step simulation.
   void startStepTimer();
-  // Stops the step-simulation timer when it runs.
   void stopStepTimer();
-  // One tick of the step simulation; true keeps the timer running.
   bool on_step_timer();
 
-  // Action states, status bar and the Undo label from the current tab.
-  virtual void updateUI();
-  virtual void on_selection_changed();
-  virtual void update_paste_status();
-  // Queues a message (type and Pango markup) for the info bar and shows the newest one.
-  virtual void open_infobar(Gtk::MessageType type, std::string markup, bool flag);
-
+  Gtk::VBox m_MenuBox;
+  Gtk::VBox m_MainBox;
+  Gtk::Statusbar m_Statusbar;
+  unsigned int m_StatusContextMain;
+  unsigned int m_StatusContextDeque;
   // What a tab's canvas accepts as a drop: "STRING", then palette items.
   std::vector<Gtk::TargetEntry> m_DragTargets;
-
+  Glib::RefPtr<Gtk::UIManager> m_refUIManager;
+  Glib::RefPtr<Gtk::ActionGroup> m_refActionGroup;
+  Gtk::ToolPalette m_Palette;
+  Gtk::ScrolledWindow m_PaletteScroll;
+  Gtk::ScrolledWindow m_CircuitListScroll;
+  Gtk::VPaned m_SidePaned;
+  Gtk::HPaned m_MainPaned;
+  Gtk::ListViewText m_CircuitList;
+  sigc::connection m_StartMsgConnection;
+  Gtk::Entry* m_pInputPrefixEntry;   // inside the palette
+  Gtk::Entry* m_pOutputPrefixEntry;  // inside the palette
+  Gtk::Menu m_CircuitListMenu;
+  Gtk::Notebook m_Notebook;
+  Gtk::InfoBar m_InfoBar;
+  std::deque<InfobarMessage> m_InfobarQueue;
+  Gtk::Label m_InfobarLabel;
+  Gtk::Image m_InfobarImage;
+  Project* m_pProject;     // owned; null while no project is open
+  Gtk::Menu* m_pRecentMenu;  // belongs to the UI manager; may be null
   // Connected exactly while the step timer runs.
   sigc::connection m_StepTimerConnection;
+
+  static bool dequeEmpty;
+
+ protected:
+  bool on_delete_event(GdkEventAny* event) override;
+  // A focused text entry gets the key before the window's shortcuts.
+  bool on_key_press_event(GdkEventKey* event) override;
+
+ private:
+  void loadIcons();
+  void createActions();
+  void buildMenus();
+  void buildInfoBar();
+  void buildPanes();
+  void buildNotebook();
+
+  void on_notebook_new();
+  void on_notebook_added(Gtk::Widget* page, guint number);
+  void on_notebook_removed(Gtk::Widget* page, guint number);
+  void on_notebook_switch_page(GtkNotebookPage* page, guint number);
+  void on_clipboard_owner_change(GdkEventOwnerChange* event);
 };

@@ -1,11 +1,24 @@
-// Setting declarations and the live settings that steer the simulation and the wire drawing.
+// Start-up and shutdown of the program, the setting declarations and the live settings that
+// steer the simulation and the wire drawing.
 #include <cstdint>
 #include <iostream>
 
+#include <glib.h>
+#include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/box.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/main.h>
+#include <gtkmm/stock.h>
 
 #include "core/App.h"
+#include "core/Helpers.h"
 #include "model/CircuitChild.h"
+#include "shell/ExceptionReport.h"
 #include "shell/MainWindow.h"
 
 namespace {
@@ -38,7 +51,124 @@ void setChoice(SelectionValue2& sel, std::vector<std::string> options, const std
   sel.value = value;
 }
 
+// Lets the user confirm or change the work folder before anything is created in it.
+void askWorkFolder() {
+  Gtk::Dialog dialog("Lumox - Arbeitspfad", false, false);
+  Gtk::VBox* box = dialog.get_vbox();
+  box->set_spacing(5);
+  Gtk::Label label("Kontrollieren Sie den Arbeitspfad:");
+  Gtk::Entry entry;
+  std::string current;
+  bool ask = true;
+  try {
+    current = App::settings.get_string("home_lumox_path");
+    ask = App::settings.get_bool("ask_path");
+  } catch (const std::string& s) {
+    std::cerr << s << std::endl;
+  }
+  entry.set_text(current);
+  entry.set_activates_default(true);
+  Gtk::CheckButton check("Beim Start nach Arbeitspfad fragen");
+  check.set_active(ask);
+  box->pack_start(label, Gtk::PACK_EXPAND_WIDGET, 0);
+  box->pack_start(entry, Gtk::PACK_EXPAND_WIDGET, 0);
+  box->pack_start(check, Gtk::PACK_EXPAND_WIDGET, 0);
+  dialog.add_button("Weiter", Gtk::RESPONSE_OK);
+  dialog.set_default_response(Gtk::RESPONSE_OK);
+  dialog.show_all_children();
+  dialog.set_default_size(500, 100);
+  const int response = dialog.run();
+  dialog.hide();
+  if (response != Gtk::RESPONSE_OK) return;
+  try {
+    const std::string typed = entry.get_text();
+    if (typed != current) {
+      App::settings.set_string("home_lumox_path", typed);
+      App::updatePaths();
+    }
+    App::settings.set_bool("ask_path", check.get_active());
+  } catch (const std::string& s) {
+    std::cerr << s << std::endl;
+  }
+}
+
+void countStart() {
+  if (App::m_pInternSettings == nullptr) return;
+  try {
+    const int n = App::m_pInternSettings->get_int("start_times");
+    App::m_pInternSettings->set_int("start_times", n + 1);
+  } catch (const std::string& s) {
+    std::cerr << s << std::endl;
+  }
+}
+
+// The folder that holds the program's files: the installed one unless it is missing or asks,
+// through a file "no", to be passed over for the one beside the program.
+std::string chooseDataFolder() {
+  if (DirectoryExists("/etc/lumox") && !FileExists("/etc/lumox/no")) return "/etc/lumox";
+  return "../etc/lumox";
+}
+
 }  // namespace
+
+void App::init(int argc, char** argv) {
+#if !GLIB_CHECK_VERSION(2, 32, 0)
+  if (!g_thread_supported()) g_thread_init(nullptr);
+#endif
+  Gtk::Main kit(argc, argv, true);
+  ExceptionReport::install();
+  Glib::set_prgname("Lumox Schaltungssimulation");
+
+  std::cout << "g_get_home_dir: " << Glib::get_home_dir() << std::endl;
+  std::cout << "g_get_user_config_dir: " << Glib::get_user_config_dir() << std::endl;
+  std::cout << "g_get_user_data_dir: " << Glib::get_user_data_dir() << std::endl;
+  std::cout << "Linux Version" << std::endl;
+
+  const std::string home = Glib::get_home_dir();
+  etc_lumox_path = chooseDataFolder();
+  system_lumox_path = home + "/" + "lumox";
+
+  declareSettings();
+  loadSettings();
+  updateLiveSettings();
+  try {
+    loadLang(settings.get_selection("lang")->value);
+  } catch (const std::string& s) {
+    std::cerr << s << std::endl;
+  }
+
+  bool ask = false;
+  try {
+    ask = settings.get_bool("ask_path");
+  } catch (const std::string& s) {
+    std::cerr << s << std::endl;
+  }
+  if (ask) askWorkFolder();
+  countStart();
+
+  std::cout << "etc_lumox_path: " << etc_lumox_path << std::endl;
+  ensureHomeDir();
+
+  // GTK has taken its own options out of the command line by now.
+  const std::string startCircuit = argc > 1 && argv[1] != nullptr ? argv[1] : "";
+  fetchError("Beim Programmstart");
+
+  try {
+    MainWindow window;
+    pWindow = &window;
+    window.show();
+    Gtk::Main::run(window);
+  } catch (...) {
+    ExceptionReport::reportCurrent();
+  }
+  pWindow = nullptr;
+}
+
+void App::end() {
+  saveSettings();
+  const std::string lock = home_lumox_path + "/.lock";
+  g_unlink(lock.c_str());
+}
 
 void App::declareSettings() {
   settings.clear();

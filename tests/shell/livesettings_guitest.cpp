@@ -18,7 +18,8 @@ class StepTimer : public ::testing::Test {
   void SetUp() override {
     oldErr = std::cerr.rdbuf(App::err_os.rdbuf());
     App::err_os.str("");
-    App::etc_lumox_path = testsupport::makeTempDir("etc");
+    // The window loads its icons from the data folder.
+    App::etc_lumox_path = std::string(LUMOX_BUILD_DIR) + "/etc/lumox";
     App::system_lumox_path = testsupport::makeTempDir("user");
     testing::internal::CaptureStdout();
     App::declareSettings();

@@ -1,0 +1,206 @@
+// The real program as a whole process on the test display: start, the work-folder question,
+// the main window, quitting through the menu and the settings file it leaves.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "tests/common/TestSupport.h"
+
+namespace {
+
+const std::string kBinDir = std::string(LUMOX_BUILD_DIR) + "/bin";
+
+bool isDir(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Output of a command (window ids from xdotool); empty when it failed.
+std::string capture(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  return out;
+}
+
+class Program {
+ public:
+  explicit Program(const std::string& home) : home_(home), log_(home + "/stdout.txt") {}
+  ~Program() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  void start(const std::string& arg = "") {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(kBinDir.c_str()) != 0) _exit(127);
+      setenv("HOME", home_.c_str(), 1);
+      const int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+      }
+      if (arg.empty())
+        execl("./lumox", "lumox", static_cast<char*>(nullptr));
+      else
+        execl("./lumox", "lumox", arg.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  // The id of the first window whose whole title matches; empty after the timeout.
+  std::string waitWindow(const std::string& titleRegex, int seconds = 20) {
+    const std::string cmd = "timeout " + std::to_string(seconds) +
+                            " xdotool search --sync --onlyvisible --name '" + titleRegex +
+                            "' 2>/dev/null | head -n 1";
+    std::string id = capture(cmd);
+    while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+    return id;
+  }
+
+  // Keys through the X server to the window, which gets the input focus first.
+  void keys(const std::string& window, const std::string& keys) {
+    std::system(("xdotool windowfocus --sync " + window + " >/dev/null 2>&1").c_str());
+    std::system(("xdotool key --delay 80 " + keys + " >/dev/null 2>&1").c_str());
+  }
+
+  // A real click at a point of the window.
+  void click(const std::string& window, int x, int y) {
+    std::system(("xdotool mousemove --sync --window " + window + " " + std::to_string(x) + " " +
+                 std::to_string(y) + " click 1 >/dev/null 2>&1")
+                    .c_str());
+  }
+
+  // True when the process ended by itself with status 0 within the time.
+  bool waitExit(int seconds = 20) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      const pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  bool running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  std::string output() const { return testsupport::readFile(log_); }
+
+ private:
+  std::string home_;
+  std::string log_;
+  pid_t pid_ = -1;
+};
+
+int startTimes(const std::string& settings) {
+  std::smatch m;
+  static const std::regex re("<PropValue name=\"start_times\" type=\"int\">(-?[0-9]+)</PropValue>");
+  return std::regex_search(settings, m, re) ? std::stoi(m[1]) : -1;
+}
+
+std::string askPath(const std::string& settings) {
+  std::smatch m;
+  static const std::regex re("<PropValue name=\"ask_path\" type=\"bool\">([a-z]+)</PropValue>");
+  return std::regex_search(settings, m, re) ? std::string(m[1]) : "";
+}
+
+void screenshot(const std::string& name) {
+  std::system(("import -window root " + std::string(LUMOX_BUILD_DIR) + "/tests/" + name +
+               " >/dev/null 2>&1")
+                  .c_str());
+}
+
+}  // namespace
+
+TEST(Program, FirstStartsAskForTheWorkFolderAndCountStarts) {
+  const std::string home = testsupport::makeTempDir("home");
+  const std::string work = home + "/lumox";
+  const std::string settingsFile = work + "/.settings.xml";
+
+  {
+    // First start: the question comes before anything is created; Enter in the entry goes on.
+    Program p(home);
+    p.start();
+    const std::string ask = p.waitWindow("^Lumox - Arbeitspfad$");
+    ASSERT_FALSE(ask.empty()) << p.output();
+    EXPECT_FALSE(isDir(work + "/cir"));
+    p.keys(ask, "Return");
+
+    const std::string main = p.waitWindow("^Lumox \\[\\]$");
+    ASSERT_FALSE(main.empty()) << p.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    screenshot("program_main.png");
+    for (const char* dir : {"", "/cir", "/plan", "/tutorials", "/projekte"})
+      EXPECT_TRUE(isDir(work + dir)) << dir;
+
+    // Quit through the File menu: open it, go to its last entry and choose it.
+    p.click(main, 20, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.keys(main, "Up Return");
+    ASSERT_TRUE(p.waitExit()) << p.output();
+
+    const std::string out = p.output();
+    const std::string head = "g_get_home_dir: " + home + "\ng_get_user_config_dir: " + home +
+                             "/.config\ng_get_user_data_dir: " + home +
+                             "/.local/share\nLinux Version\nVerfügbare Sprachen einlesen:\n";
+    EXPECT_EQ(out.compare(0, head.size(), head), 0) << out;
+    EXPECT_NE(out.find("\nde.lang\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\netc_lumox_path: ../etc/lumox\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(work + "/cir erstellt."), std::string::npos) << out;
+    EXPECT_NE(out.find("Speichere Einstellungen (" + settingsFile + ")..."), std::string::npos);
+    EXPECT_EQ(out.find("ERROR:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Exception:"), std::string::npos) << out;
+
+    const std::string settings = testsupport::readFile(settingsFile);
+    EXPECT_EQ(startTimes(settings), 1) << settings;
+    EXPECT_EQ(askPath(settings), "true");
+  }
+
+  {
+    // Second start: untick the question, go on with the button's default, quit by shortcut.
+    Program p(home);
+    p.start();
+    const std::string ask = p.waitWindow("^Lumox - Arbeitspfad$");
+    ASSERT_FALSE(ask.empty()) << p.output();
+    p.keys(ask, "Tab space shift+Tab Return");
+    const std::string main = p.waitWindow("^Lumox \\[\\]$");
+    ASSERT_FALSE(main.empty()) << p.output();
+    p.keys(main, "ctrl+q");
+    ASSERT_TRUE(p.waitExit()) << p.output();
+    const std::string settings = testsupport::readFile(settingsFile);
+    EXPECT_EQ(startTimes(settings), 2) << settings;
+    EXPECT_EQ(askPath(settings), "false") << settings;
+  }
+
+  {
+    // Third start: no question any more; the main window comes at once.
+    Program p(home);
+    p.start();
+    const std::string main = p.waitWindow("^Lumox \\[\\]$");
+    ASSERT_FALSE(main.empty()) << p.output();
+    EXPECT_TRUE(p.waitWindow("^Lumox - Arbeitspfad$", 1).empty());
+    p.keys(main, "ctrl+q");
+    ASSERT_TRUE(p.waitExit()) << p.output();
+    EXPECT_EQ(startTimes(testsupport::readFile(settingsFile)), 3);
+  }
+}
