@@ -8,6 +8,8 @@
 #include <glib.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/window.h>
 
@@ -944,4 +946,95 @@ TEST(CircuitWidgetGui, ScreenshotsOfCircuitFiles) {
     c.widget.update();
     c.shot()->save(out + "/" + base + "-200.png", "png");
   }
+}
+
+// Tab leaves the canvas for the next widget; arrow keys that the canvas does not use keep the
+// focus on it.
+TEST(CircuitWidgetGui, FocusLeavesByTabButStaysOnArrows) {
+  ToplevelCircuit circuit;
+  ToplevelCircuitVisual visual(&circuit);
+  Gtk::Window window;
+  Gtk::VBox box;
+  Gtk::Button before("vorher"), after("nachher");
+  CircuitWidget widget(false, &visual);
+  widget.set_size_request(300, 200);
+  box.pack_start(before);
+  box.pack_start(widget);
+  box.pack_start(after);
+  window.add(box);
+  window.show_all();
+  Canvas::settle();
+  auto key = [&](unsigned keyval) {
+    GdkWindow* w = widget.get_window()->gobj();
+    ASSERT_TRUE(gdk_test_simulate_key(w, 10, 10, keyval, GdkModifierType(0), GDK_KEY_PRESS));
+    ASSERT_TRUE(gdk_test_simulate_key(w, 10, 10, keyval, GdkModifierType(0), GDK_KEY_RELEASE));
+    Canvas::settle();
+  };
+  widget.grab_focus();
+  Canvas::settle();
+  ASSERT_TRUE(widget.has_focus());
+  key(GDK_Down);
+  EXPECT_TRUE(widget.has_focus());
+  key(GDK_Right);
+  EXPECT_TRUE(widget.has_focus());
+  key(GDK_Tab);
+  EXPECT_FALSE(widget.has_focus());
+  EXPECT_TRUE(after.has_focus());
+
+  // A press on the canvas takes the focus back.
+  after.grab_focus();
+  Canvas::settle();
+  ASSERT_TRUE(gdk_test_simulate_button(widget.get_window()->gobj(), 50, 50, 1, GdkModifierType(0),
+                                       GDK_BUTTON_PRESS));
+  ASSERT_TRUE(gdk_test_simulate_button(widget.get_window()->gobj(), 50, 50, 1, GdkModifierType(0),
+                                       GDK_BUTTON_RELEASE));
+  Canvas::settle();
+  EXPECT_TRUE(widget.has_focus());
+  window.hide();
+  Canvas::settle();
+}
+
+// The component view's way: a view-only canvas over a parentless visual of an inner circuit.
+TEST(CircuitWidgetGui, ViewOnlyCanvasOverAnInnerCircuit) {
+  ToplevelCircuit top;
+  CircuitChild* inner = top.addComponent("container", "innen", 0, 0);
+  ASSERT_NE(inner, nullptr);
+  auto* container = static_cast<CircuitContainer*>(inner);
+  container->addIn("a", 1, "", 0);
+  CircuitChild* g = container->addComponent("not", "n", 30, 20);
+  container->connect("in.a", "n.a");
+  CircuitContainerVisual visual(container, nullptr);
+  Gtk::Window window;
+  CircuitWidget widget(true, &visual);
+  std::vector<CircuitStateChanged> states;
+  widget.signal_circuitstate.connect([&](CircuitStateChanged s) { states.push_back(s); });
+  int selections = 0;
+  widget.signal_selection_changed.connect([&] { ++selections; });
+  window.add(widget);
+  window.show_all();
+  Canvas::settle();
+  widget.update();
+  Canvas::settle();
+  EXPECT_FALSE(widget.movable);
+  ASSERT_GT(visual.width, 40);
+
+  CircuitChildVisual* gv = visual.childVisuals.at(g);
+  GdkWindow* w = widget.get_window()->gobj();
+  auto click = [&](int x, int y) {
+    ASSERT_TRUE(gdk_test_simulate_button(w, x, y, 1, GdkModifierType(0), GDK_BUTTON_PRESS));
+    ASSERT_TRUE(gdk_test_simulate_button(w, x, y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE));
+    Canvas::settle();
+  };
+  click(gv->absX + gv->width / 2, gv->absY + 5);
+  ASSERT_EQ(widget.selectedVisuals.size(), 1u);
+  EXPECT_EQ(widget.selectedVisuals.front()->getObj(), g);
+  EXPECT_GE(selections, 1);
+  // The own input strip neither toggles nor selects the pin.
+  click(5, visual.top + 7);
+  EXPECT_EQ(container->inputs.at(0)->value, 0);
+  EXPECT_TRUE(widget.selectedIOs.empty());
+  EXPECT_TRUE(widget.selectedVisuals.empty());
+  EXPECT_TRUE(states.empty());
+  window.hide();
+  Canvas::settle();
 }
