@@ -472,7 +472,11 @@ bool CircuitContainer::loadFile(const std::string& path) {
     return false;
   }
   try {
-    return loadFromDomDocument(parser.get_document());
+    if (loadFromDomDocument(parser.get_document())) return true;
+    std::cerr << "Die Datei " << path
+              << " ist keine vollständige Schaltungsdatei (es fehlt \"circuit\" oder \"settings\")."
+              << std::endl;
+    return false;
   } catch (const std::string& text) {
     std::cerr << "Beim Laden der Datei " << path << ": " << text << std::endl;
   } catch (const std::exception& ex) {

@@ -269,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadFile{"not_wellformed.cir", false, 0, {"not_wellformed.cir ist keine lesbare"}},
         BadFile{"empty.cir", false, 0, {"empty.cir ist keine lesbare Schaltungsdatei"}},
-        BadFile{"no_circuit.cir", false, 0, {}},
-        BadFile{"no_settings.cir", false, 0, {}},
+        BadFile{"no_circuit.cir", false, 0, {"no_circuit.cir ist keine vollständige Schaltungsdatei"}},
+        BadFile{"no_settings.cir", false, 0, {"no_settings.cir ist keine vollständige"}},
         BadFile{"gibt_es_nicht.cir", false, 0, {"gibt_es_nicht.cir existiert nicht."}},
         BadFile{"unknown_type.cir",
                 true,
@@ -417,6 +417,7 @@ TEST_F(CircuitFileTest, PlainContainerIgnoresTheRootSettings) {
   EXPECT_TRUE(c.loadFile(fixture("no_settings.cir")));
   EXPECT_EQ(1u, c.children.size());
   ToplevelCircuit t;
+  CerrCapture err;
   EXPECT_FALSE(t.loadFile(fixture("no_settings.cir")));
   EXPECT_TRUE(t.children.empty());
   EXPECT_TRUE(t.inputs.empty());
