@@ -1,6 +1,8 @@
 // Layout, hit tests and painting of the visuals on image surfaces, without a display.
 #include <gtest/gtest.h>
 
+#include <glibmm/fileutils.h>
+
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "model/Components.h"
 #include "model/DisplayComponents.h"
 #include "model/EditableCircuit.h"
+#include "model/ToplevelCircuit.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
@@ -810,6 +813,42 @@ TEST_F(VisualTest, FarElementsLayOutAndPaint) {
   EXPECT_TRUE(view->paintAll(canvas.ctx, 0, 0, true));
   App::wiringType = 1;
   EXPECT_TRUE(view->paintAll(canvas.ctx, 0, 0, true));
+}
+
+// Every example circuit of the data folder lays out and paints completely.
+TEST(ExampleCircuits, LayOutAndPaint) {
+  App::etc_lumox_path = std::string(LUMOX_SOURCE_DIR) + "/data";
+  int seen = 0;
+  for (const char* folder : {"cir", "tutorials"}) {
+    const std::string dir = std::string(LUMOX_SOURCE_DIR) + "/data/" + folder;
+    if (!Glib::file_test(dir, Glib::FILE_TEST_IS_DIR)) continue;
+    Glib::Dir listing(dir);
+    for (const std::string& name : listing) {
+      if (name.size() < 5 || name.compare(name.size() - 4, 4, ".cir") != 0) continue;
+      ++seen;
+      App::cir_path = dir;
+      ToplevelCircuit circuit;
+      ASSERT_TRUE(circuit.loadFile(dir + "/" + name)) << name;
+      circuit.update();
+      ToplevelCircuitVisual view(&circuit);
+      Canvas canvas(1000, 800);
+      view.updateSize(canvas.ctx, 0, 0, true);
+      EXPECT_EQ(view.childVisuals.size(), circuit.children.size()) << name;
+      EXPECT_LE(view.width, 1000) << name;
+      EXPECT_LE(view.height, 800) << name;
+      for (auto& entry : view.childVisuals) {
+        // every box lies on the canvas
+        EXPECT_GE(entry.second->absX, 0) << name;
+        EXPECT_LE(entry.second->absX + entry.second->width, view.width) << name;
+        EXPECT_LE(entry.second->absY + entry.second->height, view.height) << name;
+      }
+      for (int style : {0, 1}) {
+        App::wiringType = style;
+        EXPECT_TRUE(view.paintAll(canvas.ctx, 0, 0, true)) << name;
+      }
+    }
+  }
+  EXPECT_GT(seen, 0);
 }
 
 }  // namespace
