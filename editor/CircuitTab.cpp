@@ -1,5 +1,6 @@
 #include "editor/CircuitTab.h"
 
+#include <algorithm>
 #include <climits>
 #include <iostream>
 #include <locale>
@@ -484,7 +485,9 @@ void CircuitTab::closeSubwindows(Updatable::SUBWINDOW_TYPE type) {
 }
 
 void CircuitTab::on_subwindow_close(Updatable* window) {
-  subwindows.remove(window);
+  auto it = std::find(subwindows.begin(), subwindows.end(), window);
+  if (it == subwindows.end()) return;  // not ours, or already on its way out
+  subwindows.erase(it);
   window->hide();
   closedSubwindows.push_back(window);
   if (!reapConnection.connected())
