@@ -263,7 +263,8 @@ void CircuitWidget::setPlan(const std::string& file, int x, int y, double scale,
 }
 
 void CircuitWidget::paintPlan(const Cairo::RefPtr<Cairo::Context>& ctx) {
-  if (!planImage || !(planScale > 0) || !std::isfinite(planScale)) return;
+  // A scale of 0 from a file would make the pattern matrix singular.
+  if (!planImage || planScale == 0 || !std::isfinite(planScale)) return;
   int ox = 0, oy = 0;
   visual->parentToComponent(0, 0, ox, oy);
   visual->componentToArea(AREA_INNER, ox, oy, ox, oy);

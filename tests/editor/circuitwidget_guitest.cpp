@@ -806,6 +806,14 @@ TEST(CircuitWidgetGui, PlanPictureIsLoadedFromThePlanFolderAndPainted) {
   }
   c.shot();  // painting without a picture
 
+  // A scale of 0 from a damaged file paints no picture rather than failing in the painting.
+  c.widget.setPlan("blue.png", 0, 0, 0.0, 1.0, false, true);
+  ASSERT_TRUE(c.widget.planImage);
+  c.widget.update();
+  pb = c.shot();
+  EXPECT_EQ(pixelAt(pb, l + 2, t + 2), 0xccccccu);
+  EXPECT_LT(pixelAt(pb, 9, t + 7) >> 16, 0x30u) << "the circuit over it is still painted";
+
   c.widget.clear();
   EXPECT_EQ(c.widget.planFile, "");
   EXPECT_FALSE(c.widget.planShow);
