@@ -328,11 +328,17 @@ bool CircuitWidget::on_expose_event(GdkEventExpose* event) {
 
 void CircuitWidget::saveImgBuf(const Cairo::RefPtr<Cairo::Context>& ctx) {
   const Gtk::Allocation a = get_allocation();
-  bandBuffer = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(1, a.get_width()),
-                                           std::max(1, a.get_height()));
-  Cairo::RefPtr<Cairo::Context> copy = Cairo::Context::create(bandBuffer);
-  copy->set_source(ctx->get_target(), 0, 0);
-  copy->paint();
+  // A canvas zoomed far in can be too large for a copy; the band is then drawn without one
+  // and the release repaints instead.
+  try {
+    bandBuffer = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(1, a.get_width()),
+                                             std::max(1, a.get_height()));
+    Cairo::RefPtr<Cairo::Context> copy = Cairo::Context::create(bandBuffer);
+    copy->set_source(ctx->get_target(), 0, 0);
+    copy->paint();
+  } catch (const std::exception&) {
+    bandBuffer.clear();
+  }
 }
 
 void CircuitWidget::restoreImgBuf(const Cairo::RefPtr<Cairo::Context>& ctx) {
@@ -512,7 +518,9 @@ bool CircuitWidget::on_my_release_event(GdkEventButton* event) {
   int rx = 0, ry = 0;
   pointer(rx, ry);
   if (bandSaved) {
-    if (Glib::RefPtr<Gdk::Window> window = get_window())
+    if (!bandBuffer)
+      queue_draw();
+    else if (Glib::RefPtr<Gdk::Window> window = get_window())
       restoreImgBuf(window->create_cairo_context());
     bandSaved = false;
     if (!viewOnly && mode == MODE_WIRING) {
