@@ -510,8 +510,20 @@ TEST(CircuitWidgetGui, BandSelectsWhatLiesFullyInsideInEitherDirection) {
   EXPECT_TRUE(c.widget.selectedVisuals.empty());
   for (auto* e : {a, b, d}) EXPECT_FALSE(c.visualOf(e)->selected);
 
-  // The other direction gives the same.
-  c.drag(x2, y2, x1, y1);
+  // The other direction gives the same. The band is drawn over the saved picture while the
+  // pointer moves and wiped off at the release.
+  const int edgeY = (y1 + y2) / 2;
+  ASSERT_EQ(pixelAt(c.shot(), x1, edgeY), 0xccccccu);
+  c.moveTo(x2, y2);
+  c.press(x2, y2);
+  c.moveTo(x1 - 20, y1 - 20);
+  c.moveTo(x1, y1);
+  const unsigned band = pixelAt(c.shot(), x1, edgeY);
+  EXPECT_NE(band, 0xccccccu);
+  EXPECT_GT(band >> 16, (band & 0xff) + 0x30) << "the band's yellowish brown";
+  EXPECT_EQ(pixelAt(c.shot(), x1 - 20, edgeY), 0xccccccu) << "the earlier outline is gone";
+  c.release(x1, y1);
+  EXPECT_EQ(pixelAt(c.shot(), x1, edgeY), 0xccccccu);
   EXPECT_EQ(c.widget.selectedVisuals.size(), 2u);
 }
 
@@ -747,6 +759,8 @@ TEST(CircuitWidgetGui, EmptyCanvasHintOnlyWhileEmptyAndEditable) {
     Canvas c;
     c.show();
     EXPECT_GT(hintPixels(c.shot()), 200);
+    if (const char* keep = std::getenv("LUMOX_SHOT_DIR"))
+      c.shot()->save(std::string(keep) + "/widget-empty.png", "png");
     c.circuit.addIn("a", 1, "", 0);
     c.widget.update();
     EXPECT_LT(hintPixels(c.shot()), 60);
