@@ -1,7 +1,13 @@
 // Reading and writing circuit files: round trips, the body rules, sub-circuits, bad input.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <unistd.h>
 
 #include <dirent.h>
 #include <libxml++/libxml++.h>
@@ -330,12 +336,50 @@ TEST_F(CircuitFileTest, HugeSizesAreBounded) {
 }
 
 TEST_F(CircuitFileTest, TheParserFetchesNoExternalEntities) {
-  // The entity names a file beside the circuit file; its text must not reach the circuit.
+  // Entities that name a file by absolute path and as a file URL: their text must not arrive.
+  std::string secret = dir + "/geheim.txt";
+  writeFile(secret, "GEHEIM");
+  std::string path = dir + "/entity.cir";
+  writeFile(path, "<?xml version=\"1.0\"?>\n<!DOCTYPE schaltung [\n<!ENTITY pfad SYSTEM \"" + secret +
+                      "\">\n<!ENTITY url SYSTEM \"file://" + secret + "\">\n]>\n"
+                      "<schaltung version=\"2\"><settings type=\"complex\"><PropValue "
+                      "name=\"description\" type=\"string\">&pfad;&url;</PropValue></settings>"
+                      "<circuit/></schaltung>\n");
+  for (const std::string& file : {path, fixture("external_entity.cir")}) {
+    ToplevelCircuit c;
+    CerrCapture err;
+    c.loadFile(file);
+    std::string description = c.properties.get_string("description");
+    EXPECT_EQ(std::string::npos, description.find("GEHEIM")) << description;
+  }
+}
+
+TEST_F(CircuitFileTest, TheParserNeverReachesTheNetwork) {
+  // A listening socket on the loopback: any fetch of the DTD or the entity would connect to it.
+  int server = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  ASSERT_EQ(0, listen(server, 4));
+  socklen_t length = sizeof address;
+  ASSERT_EQ(0, getsockname(server, reinterpret_cast<sockaddr*>(&address), &length));
+  std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  std::string path = dir + "/netz.cir";
+  writeFile(path, "<?xml version=\"1.0\"?>\n<!DOCTYPE schaltung SYSTEM \"" + url +
+                      "/dtd\" [\n<!ENTITY netz SYSTEM \"" + url + "/netz\">\n]>\n"
+                      "<schaltung version=\"2\"><settings type=\"complex\"><PropValue "
+                      "name=\"description\" type=\"string\">&netz;</PropValue></settings>"
+                      "<circuit/></schaltung>\n");
   ToplevelCircuit c;
   CerrCapture err;
-  c.loadFile(fixture("external_entity.cir"));
-  std::string description = c.properties.get_string("description");
-  EXPECT_EQ(std::string::npos, description.find("GEHEIM")) << description;
+  c.loadFile(path);
+  fcntl(server, F_SETFL, O_NONBLOCK);
+  int client = accept(server, nullptr, nullptr);
+  EXPECT_LT(client, 0) << "the parser connected to " << url;
+  if (client >= 0) close(client);
+  close(server);
 }
 
 TEST_F(CircuitFileTest, SubCircuitsNestAndSelfContainingFilesAreRefused) {
