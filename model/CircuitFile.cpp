@@ -30,6 +30,8 @@ namespace {
 
 // Own pins wider than the widest pin a component makes (the 32-line adapter) carry nothing.
 const long kMaxPinWidth = 32;
+// Each level of sub-circuit files nested in one another takes stack; far beyond any real design.
+const long kMaxFileNesting = 200;
 
 std::string numberText(long v) {
   std::ostringstream os;
@@ -109,6 +111,8 @@ class LoadChain {
   LoadChain& operator=(const LoadChain&) = delete;
   // False when the file was already being loaded further out.
   bool entered() const { return m_entered; }
+  // Files being loaded, this one included.
+  static size_t depth() { return files().size(); }
 
  private:
   static std::set<std::string>& files() {
@@ -449,6 +453,11 @@ bool CircuitContainer::loadFile(const std::string& path) {
               << " enthält sich selbst (direkt oder über andere Schaltungen) und wird darin nicht"
                  " noch einmal geladen."
               << std::endl;
+    return false;
+  }
+  if (LoadChain::depth() > static_cast<size_t>(kMaxFileNesting)) {
+    std::cerr << "Die Datei " << path << " wird nicht geladen: Schaltungsdateien sind hier mehr als "
+              << numberText(kMaxFileNesting) << " Ebenen tief ineinander verschachtelt." << std::endl;
     return false;
   }
   std::string bytes;

@@ -425,6 +425,32 @@ TEST_F(CircuitFileTest, SubCircuitsNestAndSelfContainingFilesAreRefused) {
   EXPECT_TRUE(again.loadFile(fixture("cir/selbst.cir")));
 }
 
+TEST_F(CircuitFileTest, DeeplyNestedFilesStopWithALine) {
+  // f0 uses f1, f1 uses f2, ... f299 uses leaf: a chain of distinct files far too deep.
+  for (int k = 0; k < 300; ++k) {
+    std::string inner = k == 299 ? "leaf" : "f" + std::to_string(k + 1);
+    bodyFile("f" + std::to_string(k) + ".cir", "<component name=\"c\" cirid=\"" + inner + "\"/>");
+  }
+  testsupport::writeFile(dir + "/leaf.cir", readFile(fixture("cir/leaf.cir")));
+  App::cir_path = dir;
+  ToplevelCircuit c;
+  CerrCapture err;
+  ASSERT_TRUE(c.loadFile(dir + "/f0.cir"));
+  EXPECT_TRUE(err.has("mehr als 200 Ebenen tief"));
+  int depth = 0;
+  for (CircuitChild* e = &c; e && e->hasChildren(); ++depth)
+    e = static_cast<CircuitContainer*>(e)->children.front();
+  EXPECT_EQ(199, depth);  // 200 files loaded, the innermost of them without its sub-circuit
+
+  // A chain within the bound loads completely.
+  ToplevelCircuit shallow;
+  ASSERT_TRUE(shallow.loadFile(dir + "/f150.cir"));
+  depth = 0;
+  for (CircuitChild* e = &shallow; e && e->hasChildren(); ++depth)
+    e = static_cast<CircuitContainer*>(e)->children.front();
+  EXPECT_EQ(151, depth);  // f150 ... f299, leaf
+}
+
 TEST_F(CircuitFileTest, SubCircuitFilesComeFromTheCurrentCircuitFolder) {
   // The user of a file lies elsewhere; its sub-circuit is found in App::cir_path only.
   std::string path = bodyFile("user.cir", "<component name=\"l\" cirid=\"leaf\"/>");
