@@ -36,12 +36,13 @@ void appendGroupBits(const std::vector<Pin*>& pins, std::vector<bool>& bits) {
 
 }  // namespace
 
+bool TableWindow::filling = false;
+
 TableWindow::TableWindow(CircuitTab& tab, CircuitChild* child)
     : Updatable(tab, child, SUBWINDOW_TABLE),
       columnRecord(nullptr),
       listView(nullptr),
-      box(false, 0),
-      filling(false) {
+      box(false, 0) {
   set_default_size(300, 200);
 
   Gtk::ToolButton* refresh = Gtk::manage(new Gtk::ToolButton(Gtk::Stock::REFRESH));

@@ -49,7 +49,8 @@ class TableWindow : public Updatable {
   void fillRows();
   void showNotice(const std::string& text);
 
-  // Set while the rows are computed: a run that times out makes the tab refresh its windows,
-  // and that refresh must not start a second fill inside this one.
-  bool filling;
+  // Set while any table computes its rows: a run that times out makes the tab refresh its
+  // windows, and that refresh must not start a fill inside the fill, neither of the same table
+  // nor of another one, which would read the circuit half-way through the first.
+  static bool filling;
 };

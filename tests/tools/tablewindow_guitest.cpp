@@ -367,6 +367,15 @@ TEST_F(TableWindowTest, ATimeOutInARowDoesNotRefreshTheTableInsideItsFill) {
   EXPECT_EQ(2u, w->store->children().size());
   EXPECT_EQ(warned + 4, window->m_InfobarQueue.size());
   EXPECT_EQ(0u, tab->circuit->getInputValue());
+
+  // A second table is not filled inside the first one's fill either, only after it.
+  Probe* probe = addProbe();
+  TableWindow* second = openTable(probe);
+  ASSERT_NE(nullptr, second);
+  const int runs = probe->runs;
+  tab->updateAll();
+  EXPECT_EQ(runs + 9, probe->runs);
+  EXPECT_EQ(8u, second->store->children().size());
 }
 
 TEST_F(TableWindowTest, InStepModeNoStaleRowsAndTheStepQueueIsLeftAlone) {
