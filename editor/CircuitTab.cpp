@@ -21,6 +21,7 @@
 #include "editor/GeneralUndoItem.h"
 #include "model/ToplevelCircuit.h"
 #include "shell/MainWindow.h"
+#include "tools/TableWindow.h"
 
 namespace {
 
@@ -433,8 +434,7 @@ void CircuitTab::on_Back() { closeContainerView(false); }
 
 // ---- tool windows ----
 
-// The view, diagram and table windows are not part of the program yet: their commands keep
-// their checks and open nothing.
+// The view and diagram windows are not part of the program yet: their commands open nothing.
 void CircuitTab::openViewWindow(CircuitContainer*) {}
 
 void CircuitTab::command_diagram() {}
@@ -452,6 +452,10 @@ void CircuitTab::openTableWindow(CircuitChild* child) {
              "Das wäre eine riesige Tabelle!");
     return;
   }
+  TableWindow* window = new TableWindow(*this, child);
+  subwindows.push_back(window);
+  window->updateAll();
+  window->show();
 }
 
 void CircuitTab::command_table() {
