@@ -459,8 +459,10 @@ TEST_F(CircuitTabTest, UndoInsideNestedViewsReentersThemByName) {
   EXPECT_EQ("", tab->backButton.get_tooltip_markup());
 
   // Entering a circuit that does not lie inside the shown one is refused.
-  tab->openContainerView(inner);
+  EditableCircuit stranger("fremd", nullptr);
+  tab->openContainerView(&stranger);
   EXPECT_EQ(tab->circuit, tab->shownCircuit);
+  EXPECT_TRUE(tab->viewStack.empty());
 }
 
 TEST_F(CircuitTabTest, NamesAreEscapedInMarkup) {
