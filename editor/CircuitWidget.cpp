@@ -3,13 +3,12 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <stdexcept>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <set>
-#include <utility>
+#include <stdexcept>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -29,6 +28,9 @@ int scaled(int v, double zoom) {
   if (!(s > 0)) return 0;
   return s > kMaxRequest ? static_cast<int>(kMaxRequest) : static_cast<int>(s);
 }
+
+const double kMinZoom = 0.001;
+const double kMaxZoom = 100.0;
 
 // A plan name may only reach files below the plan folder.
 bool planNameAllowed(const std::string& file) {
@@ -186,12 +188,13 @@ void CircuitWidget::update() {
 void CircuitWidget::requestSize(int w, int h) { set_size_request(scaled(w, zoom), scaled(h, zoom)); }
 
 void CircuitWidget::setZoom(double z) {
-  // A zoom from a damaged file must not reach the divisions and the drawing matrix.
+  // A zoom from a damaged file must not reach the divisions and the drawing matrix, and
+  // beyond these bounds the font rendering gives up and takes the program with it.
   if (!(z > 0) || !std::isfinite(z)) {
     std::cerr << "Ungültiger Zoomfaktor, die Ansicht bleibt unverändert." << std::endl;
     return;
   }
-  zoom = z;
+  zoom = std::min(kMaxZoom, std::max(kMinZoom, z));
   if (visual != nullptr) requestSize(visual->width, visual->height);
   queue_draw();
 }

@@ -11,6 +11,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -47,7 +48,7 @@ class CerrCapture {
 // One shown canvas over a top-level circuit, with the recorded signals.
 class Canvas {
  public:
-  explicit Canvas(bool viewOnly = false, int w = 640, int h = 420)
+  explicit Canvas(bool viewOnly = false, int w = 640, int h = 420, bool scrolled = false)
       : visual(new ToplevelCircuitVisual(&circuit)), widget(viewOnly, visual.get()) {
     widget.signal_circuitstate.connect([this](CircuitStateChanged s) { states.push_back(s); });
     widget.signal_selection_changed.connect([this] { ++selectionSignals; });
@@ -57,7 +58,12 @@ class Canvas {
       return true;
     });
     box.add(widget);
-    window.add(box);
+    if (scrolled) {
+      scroller.add(box);
+      window.add(scroller);
+    } else {
+      window.add(box);
+    }
     window.set_default_size(w, h);
     window.move(0, 0);
   }
@@ -165,7 +171,7 @@ class Canvas {
     settle();
     const Gtk::Allocation a = widget.get_allocation();
     return Gdk::Pixbuf::create(Glib::RefPtr<Gdk::Drawable>(widget.get_window()), 0, 0,
-                               a.get_width(), a.get_height());
+                               std::min(a.get_width(), 1600), std::min(a.get_height(), 1200));
   }
 
   int count(CircuitStateChanged s) const {
@@ -177,6 +183,7 @@ class Canvas {
   ToplevelCircuit circuit;
   std::unique_ptr<ToplevelCircuitVisual> visual;
   Gtk::Window window;
+  Gtk::ScrolledWindow scroller;
   Gtk::EventBox box;
   CircuitWidget widget;
   std::vector<CircuitStateChanged> states;
@@ -745,13 +752,33 @@ TEST(CircuitWidgetGui, ZoomScalesSizeAndPointer) {
   c.widget.setZoom(1.0);
   for (int i = 0; i < 50; ++i) c.widget.zoomOut();
   EXPECT_NEAR(c.widget.zoom, std::pow(0.9, 50), 1e-12);
+  c.shot();
   {
     CerrCapture err;
     c.widget.setZoom(0.0);
     c.widget.setZoom(std::nan(""));
+    c.widget.setZoom(-1.0);
     EXPECT_NE(err.text().find("Zoom"), std::string::npos);
   }
   EXPECT_NEAR(c.widget.zoom, std::pow(0.9, 50), 1e-12);
+}
+
+// Far beyond any use the zoom is held where the drawing still works; the page shows the
+// canvas in a scrolled window, so only the visible part is painted.
+TEST(CircuitWidgetGui, ZoomIsHeldWhereDrawingWorks) {
+  Canvas c(false, 400, 300, true);
+  c.add("and", 60, 40, "g");
+  c.add("text", 10, 10, "t");
+  c.show();
+  struct Case {
+    double asked, kept;
+  } cases[] = {{1e300, 100.0}, {1e-300, 0.001}, {100.0, 100.0}, {0.001, 0.001}, {1.0, 1.0}};
+  for (const Case& k : cases) {
+    c.widget.setZoom(k.asked);
+    c.widget.update();
+    c.shot();
+    EXPECT_EQ(c.widget.zoom, k.kept) << k.asked;
+  }
 }
 
 TEST(CircuitWidgetGui, EmptyCanvasHintOnlyWhileEmptyAndEditable) {
