@@ -38,6 +38,7 @@
 #include "model/Components.h"
 #include "model/ToplevelCircuit.h"
 #include "tests/common/TestSupport.h"
+#include "tools/Updatable.h"
 
 namespace {
 
@@ -376,6 +377,27 @@ TEST_F(EditCommands, CopyInOneTabPasteInAnotherTwiceAndReadByAnotherProgram) {
   EXPECT_EQ(one.tab->shownCircuit->children.size(), 4u) << "the source tab is untouched";
 }
 
+TEST_F(EditCommands, CopyWritesTheElementsInSelectionOrder) {
+  Page page;
+  Sample sample(page);
+  page.select({sample.s, sample.b, sample.a});
+  page.tab->command_copy();
+  const std::string& text = App::m_ClipboardStore;
+  const size_t s = text.find("name=\"switch_0\""), b = text.find("name=\"and_1\""),
+               a = text.find("name=\"and_0\""), wire = text.find("<connect ");
+  ASSERT_NE(a, std::string::npos) << text;
+  EXPECT_LT(s, b);
+  EXPECT_LT(b, a);
+  EXPECT_LT(a, wire) << "the wires follow the elements";
+  EXPECT_NE(text.find("<size type=\"int\">2</size>"), std::string::npos) << text;
+
+  // Selected pins alone copy nothing.
+  App::m_ClipboardStore = "vorher";
+  page.selectPin(sample.a->inputs[0]);
+  page.tab->command_copy();
+  EXPECT_EQ(App::m_ClipboardStore, "vorher");
+}
+
 TEST_F(EditCommands, PasteFromAnotherProgramReadsAnyRootAndAddsPins) {
   Page page;
   xclipServe(
@@ -650,6 +672,37 @@ TEST_F(EditCommands, SelectAllAndDeleteOwnPinsButNotElementPins) {
   EXPECT_EQ(page.steps(), steps);
 }
 
+// A tool window that only tells when it is gone.
+class Probe : public Updatable {
+ public:
+  Probe(CircuitTab& tab, CircuitChild* child, bool& gone)
+      : Updatable(tab, child, SUBWINDOW_TABLE), gone(gone) {}
+  ~Probe() override { gone = true; }
+  void updateAll() override {}
+  bool& gone;
+};
+
+TEST_F(EditCommands, DeletingASubCircuitClosesTheWindowsOfWhatLiesInside) {
+  Page page;
+  CircuitChild* box = page.add("container", 20, 20);
+  CircuitChild* other = page.add("and", 200, 20);
+  EditableCircuit* inner = dynamic_cast<EditableCircuit*>(box);
+  ASSERT_NE(inner, nullptr);
+  CircuitChild* deep = inner->addComponent("not", "", 0, 0);
+  ASSERT_NE(deep, nullptr);
+  bool deepGone = false, otherGone = false;
+  page.tab->subwindows.push_back(new Probe(*page.tab, deep, deepGone));
+  page.tab->subwindows.push_back(new Probe(*page.tab, other, otherGone));
+
+  page.select({box});
+  page.tab->command_delete();
+  EXPECT_TRUE(deepGone);
+  EXPECT_FALSE(otherGone);
+  EXPECT_EQ(page.tab->subwindows.size(), 1u);
+  EXPECT_EQ(page.childNames(), (std::vector<std::string>{"and_0"}));
+  EXPECT_EQ(page.newestStep(), "Löschen");
+}
+
 TEST_F(EditCommands, OrderBooksOnlyWhenSomethingMoved) {
   Page page;
   Sample sample(page);
@@ -787,6 +840,32 @@ TEST_F(EditCommands, PropertiesBookTheElementAsItBroughtItselfInLine) {
   page.tab->command_properties();
   ASSERT_EQ(dialogs.seen.size(), 1u);
   EXPECT_NE(dialogs.seen[0].message.find("Noch nicht möglich"), std::string::npos);
+  EXPECT_EQ(page.steps(), steps);
+}
+
+TEST_F(EditCommands, PropertiesOfTheShownCircuitApplyItsPlan) {
+  Page page;
+  Complex2* plan = page.tab->circuit->properties.get_complex("plan");
+  ASSERT_NE(plan, nullptr);
+  plan->set_int("x", 77);
+  plan->set_int("y", 33);
+  plan->set_double("alpha", 0.5);
+  plan->set_bool("over", true);
+  DialogScript dialogs;
+  dialogs.answer(Gtk::RESPONSE_OK);
+  page.tab->command_properties();
+  ASSERT_EQ(dialogs.seen.size(), 1u);
+  EXPECT_NE(dialogs.seen[0].title.find(page.tab->circuit->name), std::string::npos);
+  EXPECT_EQ(page.tab->widget.planX, 77);
+  EXPECT_EQ(page.tab->widget.planY, 33);
+  EXPECT_DOUBLE_EQ(page.tab->widget.planAlpha, 0.5);
+  EXPECT_TRUE(page.tab->widget.planOver);
+  EXPECT_EQ(page.newestStep(), "Einstellungen ändern");
+
+  // Cancel changes nothing.
+  const size_t steps = page.steps();
+  dialogs.answer(Gtk::RESPONSE_CANCEL);
+  page.tab->command_properties();
   EXPECT_EQ(page.steps(), steps);
 }
 
