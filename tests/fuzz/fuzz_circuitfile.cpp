@@ -1,11 +1,12 @@
 // libFuzzer target: any bytes as a circuit file, read by the top-level circuit, simulated,
-// written and read again. Sub-circuit types resolve in a folder with a few small circuit files,
+// copied, written and read again. Sub-circuit types resolve in a folder with a few small circuit files,
 // one of which contains itself.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <list>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -55,6 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ToplevelCircuit circuit;
     if (circuit.loadFile(input)) {
       circuit.update();
+      // Copy everything as the clipboard does, then write and read the original again.
+      EditableCircuit clipboard("clip", nullptr);
+      clipboard.simulate = false;
+      std::list<CircuitChild*> all(circuit.children.begin(), circuit.children.end());
+      circuit.clone(all, clipboard);
       if (circuit.saveFile(output)) {
         ToplevelCircuit again;
         again.loadFile(output);
