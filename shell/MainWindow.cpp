@@ -73,6 +73,7 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow() {
   if (m_StartMsgConnection.connected()) m_StartMsgConnection.disconnect();
+  for (sigc::connection& c : m_TabConnections) c.disconnect();
   stopStepTimer();
   App::m_ClipboardStore.clear();
   // Nothing may reach a window that is being torn down.
@@ -157,12 +158,12 @@ void MainWindow::buildPanes() {
 }
 
 void MainWindow::buildNotebook() {
-  m_Notebook.signal_page_added().connect(sigc::mem_fun(*this, &MainWindow::on_notebook_added),
-                                         true);
-  m_Notebook.signal_page_removed().connect(
-      sigc::mem_fun(*this, &MainWindow::on_notebook_removed), true);
-  m_Notebook.signal_switch_page().connect(
-      sigc::mem_fun(*this, &MainWindow::on_notebook_switch_page), true);
+  m_TabConnections.push_back(m_Notebook.signal_page_added().connect(
+      sigc::mem_fun(*this, &MainWindow::on_notebook_added), true));
+  m_TabConnections.push_back(m_Notebook.signal_page_removed().connect(
+      sigc::mem_fun(*this, &MainWindow::on_notebook_removed), true));
+  m_TabConnections.push_back(m_Notebook.signal_switch_page().connect(
+      sigc::mem_fun(*this, &MainWindow::on_notebook_switch_page), true));
   m_Notebook.set_scrollable(true);
 
   Gtk::Button* add = Gtk::manage(new Gtk::Button());

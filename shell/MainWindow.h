@@ -23,8 +23,6 @@
 #include <gtkmm/selectiondata.h>
 #include <gtkmm/statusbar.h>
 #include <gtkmm/targetentry.h>
-#include <gtkmm/toolbutton.h>
-#include <gtkmm/toolitemgroup.h>
 #include <gtkmm/toolpalette.h>
 #include <gtkmm/uimanager.h>
 #include <gtkmm/window.h>
@@ -46,17 +44,8 @@ class MainWindow : public Gtk::Window {
 
   // Palette and drag and drop.
   virtual void on_palette_io_click(const std::string& kind, Gtk::ToolItem* item);
-  virtual void on_list_drag_data_get(const Glib::RefPtr<Gdk::DragContext>& context,
-                                     Gtk::SelectionData& data, guint info, guint time);
   virtual void on_drag_received(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
                                 const Gtk::SelectionData& data, guint info, guint time);
-  // Fills the palette once; a changed palette setting counts from the next start.
-  void init_palette();
-  Gtk::ToolButton* addToPalette(const std::string& displayName, const std::string& typeName,
-                                const std::string& description, Gtk::ToolItemGroup* group);
-  Gtk::ToolButton* addToSpecialPalette(const std::string& displayName, const std::string& typeName,
-                                       const std::string& description, Gtk::ToolItemGroup* group);
-  Gtk::ToolButton* addToGatterPalette(const std::string& typeName, Gtk::ToolItemGroup* group);
 
   virtual bool on_my_window_state_event(GdkEventWindowState* event);
 
@@ -120,7 +109,16 @@ class MainWindow : public Gtk::Window {
   virtual void on_selection_changed();
   virtual void updateUI();
 
+  // Tabs. Every way of opening a circuit ends here; the second argument is not read.
+  CircuitTab* openCircuit(const std::string& path, const std::string& unused);
+  bool closeTab(CircuitTab* tab);
+  void on_notebook_close(CircuitTab* tab);
   bool closeAllTabs();
+  CircuitTab* getCurrentTab();
+  CircuitWidget* getCurrentWidget();
+  CircuitChild* getCurrentCircuit();
+  std::vector<CircuitTab*> getOpenTabs();
+  void contextMenu();
 
   // Closes every tab (and, once projects exist, the open project); false when a tab refused.
   bool closeProject();
@@ -185,4 +183,10 @@ class MainWindow : public Gtk::Window {
   void on_notebook_removed(Gtk::Widget* page, guint number);
   void on_notebook_switch_page(GtkNotebookPage* page, guint number);
   void on_clipboard_owner_change(GdkEventOwnerChange* event);
+  void on_clipboard_received_targets(const Glib::StringArrayHandle& targets);
+  void popupAt(const std::string& path, guint button);
+  void setSensitive(const char* name, bool on);
+
+  // The window's connections to the notebook and the canvases; cut before the notebook goes.
+  std::vector<sigc::connection> m_TabConnections;
 };

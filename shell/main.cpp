@@ -157,6 +157,7 @@ void App::init(int argc, char** argv) {
     MainWindow window;
     pWindow = &window;
     window.show();
+    window.openCircuit(startCircuit, "");
     Gtk::Main::run(window);
   } catch (...) {
     ExceptionReport::reportCurrent();
