@@ -23,6 +23,8 @@
 #include <gtkmm/selectiondata.h>
 #include <gtkmm/statusbar.h>
 #include <gtkmm/targetentry.h>
+#include <gtkmm/toolbutton.h>
+#include <gtkmm/toolitemgroup.h>
 #include <gtkmm/toolpalette.h>
 #include <gtkmm/uimanager.h>
 #include <gtkmm/window.h>
@@ -44,8 +46,17 @@ class MainWindow : public Gtk::Window {
 
   // Palette and drag and drop.
   virtual void on_palette_io_click(const std::string& kind, Gtk::ToolItem* item);
+  virtual void on_list_drag_data_get(const Glib::RefPtr<Gdk::DragContext>& context,
+                                     Gtk::SelectionData& data, guint info, guint time);
   virtual void on_drag_received(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
                                 const Gtk::SelectionData& data, guint info, guint time);
+  // Fills the palette once; a changed palette setting counts from the next start.
+  void init_palette();
+  Gtk::ToolButton* addToPalette(const std::string& displayName, const std::string& typeName,
+                                const std::string& description, Gtk::ToolItemGroup* group);
+  Gtk::ToolButton* addToSpecialPalette(const std::string& displayName, const std::string& typeName,
+                                       const std::string& description, Gtk::ToolItemGroup* group);
+  Gtk::ToolButton* addToGatterPalette(const std::string& typeName, Gtk::ToolItemGroup* group);
 
   virtual bool on_my_window_state_event(GdkEventWindowState* event);
 
