@@ -126,6 +126,7 @@ void MainWindow::buildInfoBar() {
 }
 
 void MainWindow::buildPanes() {
+  init_palette();
   m_MainBox.pack_start(m_MainPaned, Gtk::PACK_EXPAND_WIDGET, 0);
   m_MainBox.pack_start(m_Statusbar, Gtk::PACK_SHRINK, 0);
 

@@ -15,7 +15,6 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/toolbar.h>
-#include <gtkmm/toolitem.h>
 #include <gtkmm/toolitemgroup.h>
 
 #include "core/App.h"
@@ -166,7 +165,8 @@ TEST_F(MainWindowTest, MissingAndBrokenIconsAreReportedNotFatal) {
   answer.arm();
   build();
   ASSERT_TRUE(answer.seen);
-  EXPECT_NE(answer.text.find("Beim Erzeugen des Hauptfensters"), std::string::npos);
+  // Shown by the first error dialog of the construction.
+  EXPECT_EQ(answer.text.compare(0, 11, "<big>Beim E"), 0) << answer.text;
   EXPECT_NE(answer.text.find("64x64.png"), std::string::npos) << answer.text;
   EXPECT_NE(answer.text.find("14x14.png"), std::string::npos) << answer.text;
   EXPECT_NE(answer.text.find("192x192.png"), std::string::npos) << answer.text;
@@ -241,12 +241,12 @@ TEST_F(MainWindowTest, TypedKeysReachAFocusedEntryBeforeShortcuts) {
   action("ZoomIn")->signal_activate().connect([&zooms]() { ++zooms; });
   action("Delete")->signal_activate().connect([&deletes]() { ++deletes; });
 
-  Gtk::ToolItemGroup* group = Gtk::manage(new Gtk::ToolItemGroup("Test"));
-  Gtk::ToolItem* item = Gtk::manage(new Gtk::ToolItem());
-  Gtk::Entry* entry = Gtk::manage(new Gtk::Entry());
-  item->add(*entry);
-  group->insert(*item);
-  window->m_Palette.add(*group);
+  // The palette's name-prefix entry for new inputs.
+  Gtk::Entry* entry = window->m_pInputPrefixEntry;
+  ASSERT_NE(entry, nullptr);
+  Gtk::ToolItemGroup* group = dynamic_cast<Gtk::ToolItemGroup*>(entry->get_parent()->get_parent());
+  ASSERT_NE(group, nullptr);
+  group->set_collapsed(false);
   window->show_all();
   window->m_InfoBar.hide();
   testsupport::pumpEvents();
