@@ -582,7 +582,7 @@ TEST_F(PaletteTest, ScreenshotWithThePaletteOpen) {
   setPalette(true, true, true);
   build();
   CircuitTab* tab = newTab();
-  for (int i = 0; i < 3; ++i) expand(group(i));
+  for (int i = 0; i < 2; ++i) expand(group(i));
   Delivered gate(kItemTarget);
   gate.item(window->m_Palette, *button(group(1), "nand"));
   drop(gate, 160, 120);
