@@ -14,6 +14,7 @@
 #include "model/CircuitContainer.h"
 #include "model/ToplevelCircuit.h"
 #include "shell/MainWindow.h"
+#include "tools/LogicSynth.h"
 
 namespace {
 
@@ -230,8 +231,15 @@ bool MainWindow::on_doubleclick(GdkEventButton* event) {
 void MainWindow::on_action_Refresh() {}
 void MainWindow::on_action_Stop() { std::cout << "Stop" << std::endl; }
 
-// The synthesis, projects, circuit list and the help, settings and about dialogs come later.
-void MainWindow::on_action_Synth() {}
+void MainWindow::on_action_Synth() {
+  LogicSynth dialog(*this);
+  if (dialog.run() != Gtk::RESPONSE_OK) return;
+  dialog.hide();
+  CircuitTab* tab = openCircuit("", "");
+  dialog.executeInTab(*tab);
+}
+
+// Projects, the circuit list and the help, settings and about dialogs come later.
 void MainWindow::on_action_ProjectNew() {}
 void MainWindow::on_action_ProjectOpen() {}
 void MainWindow::on_action_ProjectSave() {}

@@ -24,6 +24,7 @@
 #include "model/CircuitIO.h"
 #include "model/ToplevelCircuit.h"
 #include "shell/MainWindow.h"
+#include "tools/LogicSynth.h"
 #include "tests/common/TestSupport.h"
 
 using testsupport::pumpEvents;
@@ -452,4 +453,25 @@ TEST_F(TabsTest, RightButtonReleaseOnTheCanvasPopsTheMenu) {
   EXPECT_FALSE(window->on_doubleclick(&ev));
   ev.button = 1;
   EXPECT_TRUE(window->on_doubleclick(&ev));
+}
+
+TEST_F(TabsTest, SynthesisBuildsIntoANewChangedTab) {
+  {
+    Answer cancel(respond(Gtk::RESPONSE_CANCEL));
+    run("Synth");
+    EXPECT_EQ(cancel.count, 1);
+    EXPECT_EQ(pages(), 0);
+  }
+  Answer ok([](Gtk::Dialog& d) {
+    if (LogicSynth* s = dynamic_cast<LogicSynth*>(&d)) s->termEntry.set_text("a&b");
+    d.response(Gtk::RESPONSE_OK);
+  });
+  run("Synth");
+  EXPECT_EQ(ok.count, 1);
+  ASSERT_EQ(pages(), 1);
+  CircuitTab* tab = window->getCurrentTab();
+  EXPECT_TRUE(tab->modified);
+  EXPECT_EQ(tab->tabLabel->get_text(), "Neue Schaltung *");
+  EXPECT_FALSE(tab->circuit->children.empty());
+  EXPECT_NE(tab->circuit->getInput("a"), nullptr);
 }
