@@ -438,26 +438,26 @@ TEST_F(EditCommands, PasteFromAnotherProgramReadsAnyRootAndAddsPins) {
   takeClipboardBack();
 }
 
-// The answer to a paste is bound to its tab: once the tab is gone it does nothing.
+// The answer to a paste is bound to its tab: once the tab is gone it does nothing. Another
+// program serves the clipboard, so that the answer comes later through the main loop (this
+// process would answer itself at once).
 TEST_F(EditCommands, PasteThatArrivesAfterItsTabWasClosedDoesNothing) {
-  Page source;
-  CircuitChild* g = source.add("and", 10, 10);
-  source.select({g});
-  source.tab->command_copy();
-  settle();
-  {
+  Page other;
+  xclipServe("<r><component name=\"spaet\" cirid=\"and\"/></r>");
+  for (int round = 0; round < 3; ++round) {
     Page closing;
     closing.tab->command_paste();
+    ASSERT_TRUE(closing.tab->shownCircuit->children.empty()) << "the answer came at once";
     // The page closes before the main loop delivers the answer.
   }
   settle();
-  EXPECT_EQ(source.tab->shownCircuit->children.size(), 1u);
-  EXPECT_EQ(source.steps(), 1u);
+  EXPECT_TRUE(other.tab->shownCircuit->children.empty());
+  EXPECT_EQ(other.steps(), 1u);
 
   // A tab still open receives its answer as usual.
-  Page open;
-  ASSERT_TRUE(open.paste());
-  EXPECT_EQ(open.tab->shownCircuit->children.size(), 1u);
+  ASSERT_TRUE(other.paste());
+  EXPECT_NE(other.child("spaet"), nullptr);
+  takeClipboardBack();
 }
 
 TEST_F(EditCommands, CutBooksDeleteUndoBringsBackAndPasteRestoresPositions) {
