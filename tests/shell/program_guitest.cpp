@@ -65,14 +65,19 @@ class Program {
     }
   }
 
-  // The id of the first window whose whole title matches; empty after the timeout.
+  // The id of the first shown window whose title matches; empty after the timeout. Searched
+  // again and again: a search fails as a whole when a window vanishes while it runs.
   std::string waitWindow(const std::string& titleRegex, int seconds = 20) {
-    const std::string cmd = "timeout " + std::to_string(seconds) +
-                            " xdotool search --sync --onlyvisible --name '" + titleRegex +
-                            "' 2>/dev/null | head -n 1";
-    std::string id = capture(cmd);
-    while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
-    return id;
+    const std::string cmd =
+        "xdotool search --onlyvisible --name '" + titleRegex + "' 2>/dev/null | head -n 1";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    do {
+      std::string id = capture(cmd);
+      while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+      if (!id.empty()) return id;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
+    return "";
   }
 
   // Keys through the X server to the window, which gets the input focus first.
