@@ -57,6 +57,9 @@ class MainWindow : public Gtk::Window {
   Gtk::ToolButton* addToSpecialPalette(const std::string& displayName, const std::string& typeName,
                                        const std::string& description, Gtk::ToolItemGroup* group);
   Gtk::ToolButton* addToGatterPalette(const std::string& typeName, Gtk::ToolItemGroup* group);
+  // Text dropped as "STRING" comes from any program: the trimmed text when it is a plain name,
+  // else empty, with a line on the error stream for a text that is no name.
+  static std::string droppedCircuitName(const std::string& text);
 
   virtual bool on_my_window_state_event(GdkEventWindowState* event);
 

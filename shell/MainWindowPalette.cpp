@@ -11,6 +11,8 @@
 
 #include "core/App.h"
 #include "core/Complex2.h"
+#include "core/Helpers.h"
+#include "core/NameCheck.h"
 #include "shell/MainWindow.h"
 
 namespace {
@@ -151,4 +153,15 @@ void MainWindow::on_list_drag_data_get(const Glib::RefPtr<Gdk::DragContext>&,
   const Gtk::ListViewText::SelectionList rows = m_CircuitList.get_selected();
   if (!rows.empty()) name = m_CircuitList.get_text(rows[0], 0);
   data.set_text(name);
+}
+
+std::string MainWindow::droppedCircuitName(const std::string& text) {
+  std::string name = text;
+  trim_inplace(name);
+  if (!name.empty() && !isPlainName(name)) {
+    std::cerr << "Der abgelegte Text \"" << name
+              << "\" ist kein Schaltungsname; es wurde nichts hinzugefügt." << std::endl;
+    name.clear();
+  }
+  return name;
 }

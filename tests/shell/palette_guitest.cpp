@@ -213,10 +213,6 @@ class PaletteTest : public ::testing::Test {
     testing::internal::CaptureStdout();
     window = new MainWindow();
     App::pWindow = window;
-    if (window->m_Palette.get_children().empty()) {
-      window->init_palette();
-      window->m_Palette.show_all();
-    }
     buildOutput = testing::internal::GetCapturedStdout();
     // Where the pointer can reach it on a small screen too.
     window->move(0, 0);
@@ -487,6 +483,51 @@ TEST_F(PaletteTest, DroppedTextNamesACircuitFile) {
   EXPECT_EQ(types(tab).size(), 1u);
   ASSERT_EQ(dialogs.texts.size(), 1u);
   EXPECT_TRUE(contains(dialogs.texts, "Beim Gatter aus Palette Hinzufügen (DnD)"));
+}
+
+// Text from any program is trimmed; only a plain name may become a type or a file name.
+TEST_F(PaletteTest, DroppedTextBecomesANameOnlyWhenPlain) {
+  struct Case {
+    const char* text;
+    const char* name;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"halbaddierer", "halbaddierer", false},
+      {"  halbaddierer\r\n", "halbaddierer", false},
+      {"\tand \n", "and", false},
+      {" \n\t", "", false},
+      {"", "", false},
+      {"../cir/halbaddierer", "", true},
+      {"/etc/passwd", "", true},
+      {".halbaddierer", "", true},
+      {"sub/halbaddierer", "", true},
+      {"file:///tmp/x.cir", "", true},
+  };
+  for (const Case& c : cases) {
+    App::err_os.str("");
+    EXPECT_EQ(MainWindow::droppedCircuitName(c.text), c.name) << c.text;
+    const std::string reported = App::err_os.str();
+    EXPECT_EQ(reported.find("kein Schaltungsname") != std::string::npos, c.reported) << c.text;
+  }
+  App::err_os.str("");
+}
+
+TEST_F(PaletteTest, DroppedPathsAddNothing) {
+  build();
+  CircuitTab* tab = newTab();
+  testsupport::writeFile(App::home_lumox_path + "/draussen.cir",
+                         testsupport::readFile(App::cir_path + "/halbaddierer.cir"));
+  const char* strangers[] = {"../draussen", "/etc/passwd", ".halbaddierer"};
+  for (const char* text : strangers) {
+    dialogs.texts.clear();
+    Delivered d("STRING");
+    d.text(text);
+    drop(d, 150, 250);
+    EXPECT_TRUE(types(tab).empty()) << text;
+    ASSERT_EQ(dialogs.texts.size(), 1u) << text;
+    EXPECT_TRUE(contains(dialogs.texts, "Beim Gatter aus Palette Hinzufügen (DnD)")) << text;
+  }
 }
 
 // The list with no row selected delivers an empty text: lines pending are still shown.
