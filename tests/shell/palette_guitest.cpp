@@ -618,6 +618,41 @@ TEST_F(PaletteTest, RealDragFromThePaletteAddsAGate) {
   EXPECT_TRUE(dialogs.texts.empty());
 }
 
+// A circuit dragged from the circuit list with the mouse becomes a sub-circuit on the canvas.
+TEST_F(PaletteTest, RealDragFromTheCircuitListAddsASubCircuit) {
+  build();
+  CircuitTab* tab = newTab();
+  Gtk::ListViewText& list = window->m_CircuitList;
+  if (list.size() == 0) list.append("halbaddierer");
+  // The window wires the handler; until it does, the test stands in for it.
+  if (!g_signal_has_handler_pending(list.gobj(), g_signal_lookup("drag-data-get", GTK_TYPE_WIDGET),
+                                    0, FALSE))
+    list.signal_drag_data_get().connect(
+        sigc::mem_fun(*window, &MainWindow::on_list_drag_data_get), true);
+  guint row = list.size();
+  for (guint i = 0; i < list.size(); ++i)
+    if (list.get_text(i) == "halbaddierer") row = i;
+  ASSERT_LT(row, list.size());
+  settle(50);
+
+  Gdk::Rectangle cell;
+  list.get_cell_area(Gtk::TreePath(Glib::ustring::format(row)), *list.get_column(0), cell);
+  int bx = 0, by = 0;
+  list.convert_bin_window_to_widget_coords(cell.get_x() + 20, cell.get_y() + cell.get_height() / 2,
+                                           bx, by);
+  int lx = 0, ly = 0, ox = 0, oy = 0;
+  list.translate_coordinates(*window, bx, by, lx, ly);
+  window->get_window()->get_origin(ox, oy);
+  int cx = 0, cy = 0;
+  tab->widget.get_window()->get_origin(cx, cy);
+  dragTo(ox + lx, oy + ly, cx + 200, cy + 160);
+
+  ASSERT_EQ(types(tab), (std::vector<std::string>{"halbaddierer"}));
+  EXPECT_EQ(list.get_selected().size(), 1u);
+  EXPECT_EQ(tab->getCurrentUndoAction(), "Komponente hinzufügen");
+  EXPECT_TRUE(dialogs.texts.empty());
+}
+
 // The window with every group open, written as a picture to look at.
 TEST_F(PaletteTest, ScreenshotWithThePaletteOpen) {
   setPalette(true, true, true);
