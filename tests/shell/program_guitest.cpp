@@ -14,6 +14,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/common/TestSupport.h"
 
@@ -47,7 +48,10 @@ class Program {
     }
   }
 
-  void start(const std::string& arg = "") {
+  void start(const std::vector<std::string>& args = {}) {
+    std::vector<char*> argv{const_cast<char*>("lumox")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(kBinDir.c_str()) != 0) _exit(127);
@@ -57,10 +61,7 @@ class Program {
         dup2(fd, 1);
         dup2(fd, 2);
       }
-      if (arg.empty())
-        execl("./lumox", "lumox", static_cast<char*>(nullptr));
-      else
-        execl("./lumox", "lumox", arg.c_str(), static_cast<char*>(nullptr));
+      execv("./lumox", argv.data());
       _exit(127);
     }
   }
@@ -207,5 +208,23 @@ TEST(Program, FirstStartsAskForTheWorkFolderAndCountStarts) {
     p.keys(main, "ctrl+q");
     ASSERT_TRUE(p.waitExit()) << p.output();
     EXPECT_EQ(startTimes(testsupport::readFile(settingsFile)), 3);
+  }
+
+  {
+    // GTK takes its own options; the first argument left is the circuit to open, the rest is
+    // ignored. A missing file is reported in the error dialog of the opening.
+    const std::string missing = home + "/fehlt.cir";
+    Program p(home);
+    p.start({"--sync", missing, home + "/zweite.cir"});
+    const std::string main = p.waitWindow("^Lumox \\[\\]$");
+    ASSERT_FALSE(main.empty()) << p.output();
+    const std::string dialog = p.waitWindow("^$");
+    ASSERT_FALSE(dialog.empty()) << p.output();
+    p.keys(dialog, "Return");
+    p.keys(main, "ctrl+q");
+    ASSERT_TRUE(p.waitExit()) << p.output();
+    const std::string out = p.output();
+    EXPECT_NE(out.find("Datei " + missing + " existiert nicht."), std::string::npos) << out;
+    EXPECT_EQ(out.find("zweite.cir"), std::string::npos) << out;
   }
 }
