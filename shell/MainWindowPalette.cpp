@@ -34,6 +34,11 @@ bool paletteSetting(const std::string& path) {
   return false;
 }
 
+// Gtk::Image shows a placeholder for a missing file and reports nothing.
+void setIcon(Gtk::ToolButton& button, const std::string& typeName) {
+  button.set_icon_widget(*Gtk::manage(new Gtk::Image(App::etc_lumox_path + "/" + typeName + ".png")));
+}
+
 }  // namespace
 
 void MainWindow::init_palette() {
@@ -133,17 +138,14 @@ Gtk::ToolButton* MainWindow::addToSpecialPalette(const std::string& displayName,
                                                  const std::string& description,
                                                  Gtk::ToolItemGroup* group) {
   Gtk::ToolButton* button = addToPalette(displayName, typeName, description, group);
-  // Gtk::Image shows a placeholder for a missing file and reports nothing.
-  button->set_icon_widget(
-      *Gtk::manage(new Gtk::Image(App::etc_lumox_path + "/" + typeName + ".png")));
+  setIcon(*button, typeName);
   return button;
 }
 
 Gtk::ToolButton* MainWindow::addToGatterPalette(const std::string& typeName,
                                                 Gtk::ToolItemGroup* group) {
   Gtk::ToolButton* button = addToPalette(typeName, typeName, typeName, group);
-  button->set_icon_widget(
-      *Gtk::manage(new Gtk::Image(App::etc_lumox_path + "/" + typeName + ".png")));
+  setIcon(*button, typeName);
   return button;
 }
 
