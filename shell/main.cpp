@@ -17,6 +17,7 @@
 
 #include "core/App.h"
 #include "core/Helpers.h"
+#include "iow/IOWComponent.h"
 #include "model/CircuitChild.h"
 #include "shell/ExceptionReport.h"
 #include "shell/MainWindow.h"
@@ -118,6 +119,8 @@ void App::init(int argc, char** argv) {
   Gtk::Main kit(argc, argv, true);
   ExceptionReport::install();
   Glib::set_prgname("Lumox Schaltungssimulation");
+  // The factory makes the I/O board component only once its library has registered it.
+  IOWComponent::registerType();
 
   std::cout << "g_get_home_dir: " << Glib::get_home_dir() << std::endl;
   std::cout << "g_get_user_config_dir: " << Glib::get_user_config_dir() << std::endl;
