@@ -198,7 +198,7 @@ bool App::loadSettings() {
   if (FileExists(path)) {
     try {
       xmlpp::DomParser parser;
-      parser.set_validate(false);
+      makeParserSafe(parser);
       parser.parse_file(path);
       const xmlpp::Element* root = parser.get_document()->get_root_node();
       if (root == nullptr) throw xmlpp::parse_error("no root element");

@@ -44,7 +44,7 @@ void App::loadLang(const std::string& file) {
   }
   try {
     xmlpp::DomParser parser;
-    parser.set_validate(false);
+    makeParserSafe(parser);
     parser.parse_file(path);
     const xmlpp::Element* root = parser.get_document()->get_root_node();
     if (root == nullptr) return;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include <libxml++/nodes/element.h>
+#include <libxml++/parsers/domparser.h>
 #include <libxml/parser.h>
 
 void trim_inplace(std::string& s) {
@@ -58,6 +59,20 @@ bool xmlParseTestMemory(const Glib::ustring& text) {
   xmlFreeDoc(doc);
   return true;
 }
+
+void makeParserSafe(xmlpp::DomParser& parser) {
+  parser.set_validate(false);
+  parser.set_substitute_entities(false);
+  parser.set_parser_options(XML_PARSE_NONET, XML_PARSE_NOENT | XML_PARSE_DTDLOAD |
+                                                 XML_PARSE_DTDATTR | XML_PARSE_DTDVALID |
+                                                 XML_PARSE_XINCLUDE | XML_PARSE_HUGE);
+}
+
+QuietXmlErrors::QuietXmlErrors() : m_func(xmlGenericError), m_context(xmlGenericErrorContext) {
+  xmlSetGenericErrorFunc(nullptr, &QuietXmlErrors::ignore);
+}
+
+QuietXmlErrors::~QuietXmlErrors() { xmlSetGenericErrorFunc(m_context, m_func); }
 
 int splitString(std::vector<std::string>& out, const std::string& text, char separator) {
   out.clear();

@@ -6,7 +6,10 @@
 
 #include <glibmm/ustring.h>
 
+#include <libxml/xmlerror.h>
+
 namespace xmlpp {
+class DomParser;
 class Element;
 }
 
@@ -26,6 +29,25 @@ xmlpp::Element* getFirstElement(xmlpp::Element* element, const std::string& name
 
 // True when the text is a well-formed XML document. Entities are never expanded nor fetched.
 bool xmlParseTestMemory(const Glib::ustring& text);
+
+// Sets a parser up for text from outside: never the network, no external DTD or entities, no
+// XInclude, no entity expansion.
+void makeParserSafe(xmlpp::DomParser& parser);
+
+// Keeps libxml2 from printing parse errors on the process's error output while it lives; the
+// parser's exception carries them into the error line.
+class QuietXmlErrors {
+ public:
+  QuietXmlErrors();
+  ~QuietXmlErrors();
+  QuietXmlErrors(const QuietXmlErrors&) = delete;
+  QuietXmlErrors& operator=(const QuietXmlErrors&) = delete;
+
+ private:
+  static void ignore(void*, const char*, ...) {}
+  xmlGenericErrorFunc m_func;
+  void* m_context;
+};
 
 // Empties out, then appends the pieces between separators; returns the number of fields.
 int splitString(std::vector<std::string>& out, const std::string& text, char separator);

@@ -35,11 +35,7 @@ ClipboardText::ReadResult ClipboardText::read(const std::string& text, CircuitCo
   if (text.empty() || !xmlParseTestMemory(Glib::ustring(text))) return READ_NOT_XML;
 
   xmlpp::DomParser parser;
-  parser.set_validate(false);
-  parser.set_substitute_entities(false);
-  parser.set_parser_options(XML_PARSE_NONET, XML_PARSE_NOENT | XML_PARSE_DTDLOAD |
-                                                 XML_PARSE_DTDATTR | XML_PARSE_DTDVALID |
-                                                 XML_PARSE_XINCLUDE | XML_PARSE_HUGE);
+  makeParserSafe(parser);
   try {
     parser.parse_memory_raw(reinterpret_cast<const unsigned char*>(text.data()), text.size());
   } catch (const std::exception&) {

@@ -145,22 +145,6 @@ std::string oneLine(std::string text) {
   return text;
 }
 
-// Keeps libxml2 from printing parse errors on the process's error output while it lives; the
-// parser's exception carries them into the error line.
-class QuietXmlErrors {
- public:
-  QuietXmlErrors() : m_func(xmlGenericError), m_context(xmlGenericErrorContext) {
-    xmlSetGenericErrorFunc(nullptr, &QuietXmlErrors::ignore);
-  }
-  ~QuietXmlErrors() { xmlSetGenericErrorFunc(m_context, m_func); }
-  QuietXmlErrors(const QuietXmlErrors&) = delete;
-  QuietXmlErrors& operator=(const QuietXmlErrors&) = delete;
-
- private:
-  static void ignore(void*, const char*, ...) {}
-  xmlGenericErrorFunc m_func;
-  void* m_context;
-};
 
 // Reads one body into a circuit. Names are looked up through indexes, so that a body loads in
 // time linear in its size.
@@ -466,12 +450,7 @@ bool CircuitContainer::loadFile(const std::string& path) {
     return false;
   }
   xmlpp::DomParser parser;
-  parser.set_validate(false);
-  parser.set_substitute_entities(false);
-  // Never fetch anything: no network, no external DTD or entities, no XInclude.
-  parser.set_parser_options(XML_PARSE_NONET, XML_PARSE_NOENT | XML_PARSE_DTDLOAD |
-                                                 XML_PARSE_DTDATTR | XML_PARSE_DTDVALID |
-                                                 XML_PARSE_XINCLUDE | XML_PARSE_HUGE);
+  makeParserSafe(parser);
   try {
     QuietXmlErrors quiet;
     parser.parse_memory_raw(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
