@@ -97,7 +97,11 @@ void GateComponent::on_propertyChanged() {
 }
 
 unsigned short GateComponent::calculateOutputValue(const std::string&) {
-  if (gateType == GATE_NOT) return getInputValue("a") == 0 ? 1 : 0;
+  if (gateType == GATE_NOT) {
+    // Its one input is "a"; checking the first pin spares a search by name per evaluation.
+    const CircuitInput* a = !inputs.empty() && inputs.front()->name == "a" ? inputs.front() : nullptr;
+    return (a ? a->value : getInputValue("a")) == 0 ? 1 : 0;
+  }
   int ones = 0;
   for (CircuitInput* in : inputs)
     if (in->value != 0) ++ones;
@@ -176,9 +180,12 @@ std::string FunctionComponent::getInfo() { return "y = " + term; }
 
 unsigned short FunctionComponent::calculateOutputValue(const std::string&) {
   if (!termParsed) return 0;
-  std::map<std::string, bool> values;
-  for (CircuitInput* in : inputs) values[in->name] = in->value == 1;
-  return tree->eval(values) ? 1 : 0;
+  for (CircuitInput* in : inputs) inputValues[in->name] = in->value == 1;
+  if (inputValues.size() != inputs.size()) {  // a pin was renamed or removed
+    inputValues.clear();
+    for (CircuitInput* in : inputs) inputValues[in->name] = in->value == 1;
+  }
+  return tree->eval(inputValues) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------------

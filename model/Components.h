@@ -2,6 +2,7 @@
 // bit inputs and outputs (switches, indicators, constants).
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "model/CircuitChild.h"
@@ -66,6 +67,7 @@ class FunctionComponent : public CircuitChild {
   void parseTerm();
   LogicBin* tree = nullptr;  // owned
   bool termParsed = false;
+  std::map<std::string, bool> inputValues;  // kept between evaluations so they allocate nothing
 };
 
 class NodeComponent : public CircuitChild {
