@@ -134,6 +134,8 @@ void MainWindow::buildPanes() {
   m_DragTargets.push_back(
       Gtk::TargetEntry("application/x-gtk-tool-palette-item", Gtk::TargetFlags(0), 0));
   m_CircuitList.drag_source_set(m_DragTargets, Gdk::MODIFIER_MASK, Gdk::ACTION_COPY);
+  m_CircuitList.signal_drag_data_get().connect(
+      sigc::mem_fun(*this, &MainWindow::on_list_drag_data_get), true);
 
   m_PaletteScroll.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   m_Palette.set_size_request(200, 100);

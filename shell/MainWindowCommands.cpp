@@ -150,7 +150,8 @@ void MainWindow::on_drag_received(const Glib::RefPtr<Gdk::DragContext>& context,
     name = button->get_label();
     if (name == "in" || name == "out") return;
   } else if (target == "STRING") {
-    name = data.get_text();
+    // Text from any program: only a plain circuit name may become a type name or a path.
+    name = droppedCircuitName(data.get_text());
   }
   if (!name.empty()) {
     CircuitTab* tab = getCurrentTab();

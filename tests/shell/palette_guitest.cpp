@@ -476,11 +476,18 @@ TEST_F(PaletteTest, DroppedTextNamesACircuitFile) {
   EXPECT_NE(dynamic_cast<CircuitContainer*>(tab->shownCircuit->children.front()), nullptr);
   EXPECT_TRUE(dialogs.texts.empty());
 
+  // Blanks and line ends around the name, as other programs send it, are dropped.
+  Delivered padded("STRING");
+  padded.text("  halbaddierer\r\n");
+  drop(padded, 150, 150);
+  ASSERT_EQ(types(tab), (std::vector<std::string>{"halbaddierer", "halbaddierer"}));
+  EXPECT_TRUE(dialogs.texts.empty());
+
   // A name without a file adds nothing; its line is shown under the drop's title.
   Delivered missing("STRING");
   missing.text("gibtsnicht");
   drop(missing, 150, 150);
-  EXPECT_EQ(types(tab).size(), 1u);
+  EXPECT_EQ(types(tab).size(), 2u);
   ASSERT_EQ(dialogs.texts.size(), 1u);
   EXPECT_TRUE(contains(dialogs.texts, "Beim Gatter aus Palette Hinzufügen (DnD)"));
 }
@@ -624,11 +631,9 @@ TEST_F(PaletteTest, RealDragFromTheCircuitListAddsASubCircuit) {
   CircuitTab* tab = newTab();
   Gtk::ListViewText& list = window->m_CircuitList;
   if (list.size() == 0) list.append("halbaddierer");
-  // The window wires the handler; until it does, the test stands in for it.
-  if (!g_signal_has_handler_pending(list.gobj(), g_signal_lookup("drag-data-get", GTK_TYPE_WIDGET),
-                                    0, FALSE))
-    list.signal_drag_data_get().connect(
-        sigc::mem_fun(*window, &MainWindow::on_list_drag_data_get), true);
+  // The window itself wires the list's drag data.
+  ASSERT_TRUE(g_signal_has_handler_pending(list.gobj(), g_signal_lookup("drag-data-get", GTK_TYPE_WIDGET),
+                                           0, FALSE));
   guint row = list.size();
   for (guint i = 0; i < list.size(); ++i)
     if (list.get_text(i) == "halbaddierer") row = i;
