@@ -78,11 +78,7 @@ IOWarrior::~IOWarrior() {
   else
     joinEnded();
   Lock lock(mutex);
-  if (writeFd >= 0)
-    ::close(writeFd);
-  else if (fd >= 0)
-    ::close(fd);
-  fd = writeFd = -1;
+  closeDescriptors();
 }
 
 void IOWarrior::openDevice() {
@@ -183,11 +179,7 @@ void IOWarrior::run() {
   }
   say("IOW: Thread Ende.");
   Lock lock(mutex);
-  if (writeFd >= 0)
-    ::close(writeFd);
-  else if (fd >= 0)
-    ::close(fd);
-  fd = writeFd = -1;
+  closeDescriptors();
   stopped = true;
 }
 
@@ -275,4 +267,12 @@ bool IOWarrior::isOpen() {
 bool IOWarrior::isRunning() {
   Lock lock(mutex);
   return !stopped;
+}
+
+void IOWarrior::closeDescriptors() {
+  if (writeFd >= 0)
+    ::close(writeFd);
+  else if (fd >= 0)
+    ::close(fd);
+  fd = writeFd = -1;
 }

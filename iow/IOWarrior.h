@@ -78,6 +78,8 @@ class IOWarrior {
  private:
   void on_wake();
   void joinEnded();
+  // Closes the device's descriptors; the caller holds the mutex.
+  void closeDescriptors();
 
   Driver access;
   // Guards the stop flag, the input word, the wake-up flag and the descriptors. A pthread mutex,
