@@ -145,6 +145,7 @@ void MainWindow::buildPanes() {
   m_CircuitList.set_size_request(-1, 100);
   m_CircuitList.set_column_title(0, App::t("Komponenten"));
   m_CircuitListScroll.add(m_CircuitList);
+  buildCircuitListMenu();
 
   Gtk::Frame* paletteFrame = Gtk::manage(new Gtk::Frame());
   paletteFrame->set_shadow_type(Gtk::SHADOW_IN);

@@ -37,6 +37,9 @@ class CircuitTab;
 class CircuitWidget;
 class Project;
 
+// Byte order, a prefix before the longer name: the order of the circuit list.
+bool sort_predicate(const std::string& a, const std::string& b);
+
 class MainWindow : public Gtk::Window {
  public:
   MainWindow();
@@ -123,6 +126,20 @@ class MainWindow : public Gtk::Window {
   virtual void on_selection_changed();
   virtual void updateUI();
 
+  // Circuit list: the circuit files of the current circuit folder.
+  void reloadCircuits();
+  std::string getCirListSelection();
+  bool on_cirlist_button_release_event(GdkEventButton* event);
+  void on_circuit_row_activated(const Gtk::TreePath& path, Gtk::TreeViewColumn* column);
+  void on_cirmenu_edi();
+  void on_cirmenu_del();
+  void on_cirmenu_ren();
+  // A folder entry the list shows: "x.cir", not hidden, not just ".cir".
+  static bool isCircuitFileName(const std::string& name);
+  enum RenameResult { RENAME_DONE, RENAME_EXISTS, RENAME_FAILED };
+  // Renames without ever replacing an existing file.
+  static RenameResult renameNoReplace(const std::string& from, const std::string& to);
+
   // Tabs. Every way of opening a circuit ends here; the second argument is not read.
   CircuitTab* openCircuit(const std::string& path, const std::string& unused);
   bool closeTab(CircuitTab* tab);
@@ -191,6 +208,7 @@ class MainWindow : public Gtk::Window {
   void buildInfoBar();
   void buildPanes();
   void buildNotebook();
+  void buildCircuitListMenu();
 
   void on_notebook_new();
   void on_notebook_added(Gtk::Widget* page, guint number);

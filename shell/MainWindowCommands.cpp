@@ -103,11 +103,16 @@ void MainWindow::on_action_Paste() {
   forward(*this, [](CircuitTab& t) { t.command_paste(); }, "Beim Einfügen");
   update_paste_status();
 }
+// A newly written file joins the circuit list before the errors are shown.
 void MainWindow::on_action_Save() {
-  forward(*this, [](CircuitTab& t) { t.command_save(); }, "Beim Speichern");
+  if (CircuitTab* tab = getCurrentTab()) tab->command_save();
+  reloadCircuits();
+  App::fetchError("Beim Speichern", *this);
 }
 void MainWindow::on_action_SaveAs() {
-  forward(*this, [](CircuitTab& t) { t.command_save_as(); }, "Beim Speichern unter");
+  if (CircuitTab* tab = getCurrentTab()) tab->command_save_as();
+  reloadCircuits();
+  App::fetchError("Beim Speichern unter", *this);
 }
 
 void MainWindow::on_action_Diagram() {
@@ -246,7 +251,6 @@ void MainWindow::on_action_ProjectOpen() {}
 void MainWindow::on_action_ProjectSave() {}
 void MainWindow::on_action_ProjectClose() {}
 void MainWindow::on_action_ProjectImport() {}
-void MainWindow::on_action_ReloadCircuits() {}
 void MainWindow::on_action_Help() {}
 void MainWindow::on_action_Info() {}
 void MainWindow::on_action_Settings() {}

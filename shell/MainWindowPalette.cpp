@@ -151,10 +151,7 @@ Gtk::ToolButton* MainWindow::addToGatterPalette(const std::string& typeName,
 
 void MainWindow::on_list_drag_data_get(const Glib::RefPtr<Gdk::DragContext>&,
                                        Gtk::SelectionData& data, guint, guint) {
-  std::string name;
-  const Gtk::ListViewText::SelectionList rows = m_CircuitList.get_selected();
-  if (!rows.empty()) name = m_CircuitList.get_text(rows[0], 0);
-  data.set_text(name);
+  data.set_text(getCirListSelection());
 }
 
 std::string MainWindow::droppedCircuitName(const std::string& text) {
