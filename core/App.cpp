@@ -31,6 +31,7 @@ std::map<std::string, std::string> App::texts;
 std::string App::m_ClipboardStore;
 Complex2* App::m_pInternSettings;
 MainWindow* App::pWindow;
+Gtk::Window* App::pDialogParent;
 int App::wiringType;
 const char App::target_string[] = "UTF8_STRING";
 

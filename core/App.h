@@ -39,6 +39,8 @@ class App {
   static std::string m_ClipboardStore;
   static Complex2* m_pInternSettings;
   static MainWindow* pWindow;
+  // The main window as the parent of dialogs, set with it by the shell (core cannot see its type).
+  static Gtk::Window* pDialogParent;
   static int wiringType;
   static const char target_string[];
 

@@ -10,7 +10,6 @@
 #include <gtkmm/selectiondata.h>
 
 #include "core/App.h"
-#include "shell/MainWindow.h"
 
 namespace {
 
@@ -103,7 +102,7 @@ bool App::question(const std::string& title, const std::string& text, const std:
 }
 
 bool App::question(const std::string& title, const std::string& text, const std::string& detail) {
-  if (pWindow) return question(title, text, detail, *static_cast<Gtk::Window*>(pWindow));
+  if (pWindow && pDialogParent) return question(title, text, detail, *pDialogParent);
   // Without a main window the question stands alone rather than failing.
   Gtk::MessageDialog dialog(dialogMarkup(title, text, detail), true, Gtk::MESSAGE_QUESTION,
                             Gtk::BUTTONS_YES_NO, true);

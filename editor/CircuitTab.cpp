@@ -20,8 +20,8 @@
 #include "core/Helpers.h"
 #include "editor/GeneralUndoItem.h"
 #include "model/ToplevelCircuit.h"
-#include "shell/MainWindow.h"
-#include "tools/TableWindow.h"
+#include "editor/SubwindowFactory.h"
+#include "editor/TabHost.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ bool endsWith(const std::string& text, const std::string& tail) {
 
 // Messages need a parent; without a main window the text still reaches the error stream.
 void tellUser(const std::string& title, const std::string& text) {
-  if (App::pWindow)
-    App::message(title, text, "", *App::pWindow);
+  if (TabHost* host = TabHost::get())
+    App::message(title, text, "", host->hostWindow());
   else
     std::cerr << title << ": " << text << std::endl;
 }
@@ -106,15 +106,15 @@ CircuitTab::CircuitTab(Gtk::Label* label, Glib::RefPtr<Gtk::UIManager> uiManager
   pack_end(scrolledWindow, Gtk::PACK_EXPAND_WIDGET, 0);
   pack_start(toolbarBox, Gtk::PACK_SHRINK, 0);
 
-  if (App::pWindow)
-    widget.drag_dest_set(App::pWindow->m_DragTargets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+  if (TabHost* host = TabHost::get())
+    widget.drag_dest_set(host->dropTargets(), Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
 
   show_all_children();
 }
 
 CircuitTab::~CircuitTab() {
   stopClock();
-  closeSubwindows(Updatable::SUBWINDOW_ALL);
+  closeSubwindows(TabSubwindow::SUBWINDOW_ALL);
   reapConnection.disconnect();
   deleteClosedSubwindows();
   timer.connection.disconnect();
@@ -151,8 +151,8 @@ void CircuitTab::connectCircuit() {
 
 void CircuitTab::updateAll() {
   widget.update();
-  for (Updatable* window : subwindows) window->updateAll();
-  if (App::pWindow) App::pWindow->updateUI();
+  for (TabSubwindow* window : subwindows) window->updateAll();
+  if (TabHost* host = TabHost::get()) host->updateUI();
 }
 
 void CircuitTab::changed(bool flag) {
@@ -187,7 +187,7 @@ bool CircuitTab::command_open(const std::string& path) {
     return true;
   }
   if (!openFile(path)) return false;
-  if (App::pWindow) App::pWindow->stopStepTimer();
+  if (TabHost* host = TabHost::get()) host->stopStepTimer();
   const std::string base = Glib::path_get_basename(path);
   circuit->fileName = path;
   circuit->name = base;
@@ -199,7 +199,7 @@ bool CircuitTab::command_open(const std::string& path) {
   bookUndoStep("Schaltung geladen");
   changed(false);
   updateAll();
-  if (App::pWindow) App::pWindow->startStepTimer();
+  if (TabHost* host = TabHost::get()) host->startStepTimer();
   return true;
 }
 
@@ -248,7 +248,7 @@ bool CircuitTab::openFile(const std::string& path) {
 void CircuitTab::adoptCircuit(ToplevelCircuit* fresh) {
   closeContainerView(true);
   stopClock();
-  closeSubwindows(Updatable::SUBWINDOW_ALL);
+  closeSubwindows(TabSubwindow::SUBWINDOW_ALL);
   widget.clear();
   // Emptied while the old circuit still takes what its handler stores.
   clockCombo.remove_all();
@@ -276,8 +276,9 @@ bool CircuitTab::command_save() {
   if (target.empty()) {
     const Glib::ustring title = "Schaltung speichern...";
     std::unique_ptr<Gtk::FileChooserDialog> dialog(
-        App::pWindow ? new Gtk::FileChooserDialog(*App::pWindow, title, Gtk::FILE_CHOOSER_ACTION_SAVE)
-                     : new Gtk::FileChooserDialog(title, Gtk::FILE_CHOOSER_ACTION_SAVE));
+        TabHost::get() ? new Gtk::FileChooserDialog(TabHost::get()->hostWindow(), title,
+                                                    Gtk::FILE_CHOOSER_ACTION_SAVE)
+                       : new Gtk::FileChooserDialog(title, Gtk::FILE_CHOOSER_ACTION_SAVE));
     dialog->set_current_folder(App::cir_path);
     dialog->set_do_overwrite_confirmation(false);
     dialog->add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
@@ -329,9 +330,9 @@ bool CircuitTab::askSave() {
   const Glib::ustring text =
       "<b>Die Schaltung wurde geändert</b>\n\nSollen die Änderungen verworfen werden?";
   std::unique_ptr<Gtk::MessageDialog> dialog(
-      App::pWindow ? new Gtk::MessageDialog(*App::pWindow, text, true, Gtk::MESSAGE_QUESTION,
-                                            Gtk::BUTTONS_NONE, true)
-                   : new Gtk::MessageDialog(text, true, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE,
+      TabHost::get() ? new Gtk::MessageDialog(TabHost::get()->hostWindow(), text, true,
+                                              Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true)
+                     : new Gtk::MessageDialog(text, true, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE,
                                             true));
   dialog->add_button("Änderungen verwerfen", Gtk::RESPONSE_YES);
   dialog->add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
@@ -353,8 +354,9 @@ void CircuitTab::command_reload() {
   if (modified) {
     const std::string title = "Soll die Schaltung neu geladen werden?";
     const std::string text = "Alle ungesicherten Änderungen werden verloren gehen.";
-    const bool yes = App::pWindow ? App::question(title, text, escaped(file), *App::pWindow)
-                                  : App::question(title, text, escaped(file));
+    TabHost* host = TabHost::get();
+    const bool yes = host ? App::question(title, text, escaped(file), host->hostWindow())
+                          : App::question(title, text, escaped(file));
     if (!yes) return;
   }
   // A file that cannot be read leaves the page as it is; the loader has said why.
@@ -365,7 +367,7 @@ void CircuitTab::command_reload() {
 void CircuitTab::clear() {
   closeContainerView(true);
   stopClock();
-  closeSubwindows(Updatable::SUBWINDOW_ALL);
+  closeSubwindows(TabSubwindow::SUBWINDOW_ALL);
   widget.clear();
   circuit->clear();
   // Clearing dropped the page's listener of the circuit's inputs.
@@ -452,7 +454,9 @@ void CircuitTab::openTableWindow(CircuitChild* child) {
              "Das wäre eine riesige Tabelle!");
     return;
   }
-  TableWindow* window = new TableWindow(*this, child);
+  SubwindowFactory* factory = SubwindowFactory::get();
+  if (!factory) return;
+  TabSubwindow* window = factory->createTableWindow(*this, child);
   subwindows.push_back(window);
   window->updateAll();
   window->show();
@@ -473,12 +477,12 @@ void CircuitTab::command_show() {
   updateAll();
 }
 
-void CircuitTab::closeSubwindows(Updatable::SUBWINDOW_TYPE type) {
+void CircuitTab::closeSubwindows(TabSubwindow::SUBWINDOW_TYPE type) {
   widget.update();
   deleteClosedSubwindows();
   for (auto it = subwindows.begin(); it != subwindows.end();) {
-    Updatable* window = *it;
-    if (type == Updatable::SUBWINDOW_ALL || window->type == type) {
+    TabSubwindow* window = *it;
+    if (type == TabSubwindow::SUBWINDOW_ALL || window->type == type) {
       it = subwindows.erase(it);
       window->hide();
       delete window;
@@ -488,7 +492,7 @@ void CircuitTab::closeSubwindows(Updatable::SUBWINDOW_TYPE type) {
   }
 }
 
-void CircuitTab::on_subwindow_close(Updatable* window) {
+void CircuitTab::on_subwindow_close(TabSubwindow* window) {
   auto it = std::find(subwindows.begin(), subwindows.end(), window);
   if (it == subwindows.end()) return;  // not ours, or already on its way out
   subwindows.erase(it);
@@ -533,22 +537,22 @@ void CircuitTab::on_action_MoveActivate() {
   (active ? moveImage : noMoveImage).show();
   editActive = active;
   widget.movable = active;
-  if (App::pWindow) {
-    App::pWindow->updateUI();
-    App::pWindow->update_paste_status();
+  if (TabHost* host = TabHost::get()) {
+    host->updateUI();
+    host->update_paste_status();
   }
 }
 
 void CircuitTab::on_circuit_notification(int code, const std::string& text, void*) {
   if (code == NOTIFY_ERROR) {
     stopClock();
-    if (App::pWindow) {
+    if (TabHost* host = TabHost::get()) {
       std::ostringstream markup;
       markup.imbue(std::locale::classic());
       markup << "<b>" << escaped(text) << " (" << CircuitChild::timeoutDelta
              << ")</b>\nDie Schaltung nimmt keinen <a href=\"lumox:help:circ\">stabilen "
                 "Zustand</a> an.";
-      App::pWindow->open_infobar(Gtk::MESSAGE_WARNING, markup.str(), false);
+      host->open_infobar(Gtk::MESSAGE_WARNING, markup.str(), false);
     }
     return;
   }
@@ -563,12 +567,12 @@ void CircuitTab::on_circuitstate(int state) {
     case STATE_MOVED:
       bookUndoStep("Komponente bewegen");
       changed(true);
-      if (App::pWindow) App::pWindow->updateUI();
+      if (TabHost* host = TabHost::get()) host->updateUI();
       break;
     case STATE_CONNECTED:
       bookUndoStep("Verbindungen");
       changed(true);
-      if (App::pWindow) App::pWindow->updateUI();
+      if (TabHost* host = TabHost::get()) host->updateUI();
       break;
     default:
       break;

@@ -26,7 +26,7 @@
 #include "editor/CircuitWidget.h"
 #include "editor/UndoManager.h"
 #include "editor/gui.h"
-#include "tools/Updatable.h"
+#include "editor/TabSubwindow.h"
 
 class CircuitChild;
 class CircuitContainer;
@@ -88,9 +88,9 @@ class CircuitTab : public Gtk::VBox {
   void openTableWindow(CircuitChild* child);
   void command_table();
   void command_show();
-  void closeSubwindows(Updatable::SUBWINDOW_TYPE type);
+  void closeSubwindows(TabSubwindow::SUBWINDOW_TYPE type);
   // The window is taken out of the list and hidden at once, deleted once its handler is done.
-  void on_subwindow_close(Updatable* window);
+  void on_subwindow_close(TabSubwindow* window);
 
   void command_zoom(ZOOM_ACTION action);
   void on_circuitstate(int state);
@@ -126,7 +126,7 @@ class CircuitTab : public Gtk::VBox {
   CircuitIO* getInputFromKey(unsigned int keyval);
 
   Gtk::Label* tabLabel;  // not owned
-  std::list<Updatable*> subwindows;  // owned
+  std::list<TabSubwindow*> subwindows;  // owned
   int heldDigit;
   Glib::RefPtr<Gtk::UIManager> uiManager;
   Gtk::ScrolledWindow scrolledWindow;
@@ -166,6 +166,6 @@ class CircuitTab : public Gtk::VBox {
 
   sigc::connection inputsConnection;
   sigc::connection notificationConnection;
-  std::list<Updatable*> closedSubwindows;  // hidden, waiting until their handler returned
+  std::list<TabSubwindow*> closedSubwindows;  // hidden, waiting until their handler returned
   sigc::connection reapConnection;
 };

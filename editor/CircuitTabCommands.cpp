@@ -21,13 +21,13 @@
 #include "editor/ClipboardText.h"
 #include "model/Components.h"
 #include "model/ToplevelCircuit.h"
-#include "shell/MainWindow.h"
+#include "editor/TabHost.h"
 
 namespace {
 
 // The window dialogs stand over: the main window, or else the window holding the tab.
 Gtk::Window* dialogParent(CircuitTab& tab) {
-  if (App::pWindow) return App::pWindow;
+  if (TabHost* host = TabHost::get()) return &host->hostWindow();
   return dynamic_cast<Gtk::Window*>(tab.get_toplevel());
 }
 
@@ -118,7 +118,7 @@ bool wirePoint(CircuitTab& tab, CircuitIO* pin, bool driving, long& x, long& y) 
 }
 
 // Every subwindow whose element is e or lies inside it.
-bool showsInside(Updatable* window, CircuitChild* e) {
+bool showsInside(TabSubwindow* window, CircuitChild* e) {
   for (CircuitChild* c = window->child; c; c = c->parent)
     if (c == e) return true;
   return false;
@@ -185,7 +185,7 @@ void CircuitTab::command_delete() {
   bool removed = false;
   for (CircuitChild* e : elements) {
     for (auto it = subwindows.begin(); it != subwindows.end();) {
-      Updatable* window = *it;
+      TabSubwindow* window = *it;
       if (showsInside(window, e)) {
         it = subwindows.erase(it);
         window->hide();
@@ -571,7 +571,7 @@ void CircuitTab::componentDrop(std::string type, int x, int y) {
   widget.deselectAll();
   widget.selectedVisuals.push_back(v);
   v->selected = true;
-  if (App::pWindow) App::pWindow->on_selection_changed();
+  if (TabHost* host = TabHost::get()) host->on_selection_changed();
   bookUndoStep("Komponente hinzufügen");
   changed(true);
   updateAll();

@@ -17,6 +17,7 @@
 
 #include "core/App.h"
 #include "model/CircuitChild.h"
+#include "tools/ToolWindows.h"
 
 bool MainWindow::dequeEmpty = false;
 
@@ -28,6 +29,10 @@ MainWindow::MainWindow()
       m_pOutputPrefixEntry(nullptr),
       m_pProject(nullptr),
       m_pRecentMenu(nullptr) {
+  // The tabs reach the window through these while it lives (used once App::pWindow is set).
+  TabHost::attach(this);
+  App::pDialogParent = this;
+  ToolWindows::install();
   loadIcons();
   signal_window_state_event().connect(
       sigc::mem_fun(*this, &MainWindow::on_my_window_state_event), true);
@@ -78,7 +83,13 @@ MainWindow::~MainWindow() {
   App::m_ClipboardStore.clear();
   // Nothing may reach a window that is being torn down.
   if (App::pWindow == this) App::pWindow = nullptr;
+  if (App::pDialogParent == this) App::pDialogParent = nullptr;
+  TabHost::detach(this);
 }
+
+Gtk::Window& MainWindow::hostWindow() { return *this; }
+
+const std::vector<Gtk::TargetEntry>& MainWindow::dropTargets() { return m_DragTargets; }
 
 // A missing or unreadable icon costs only the icon.
 void MainWindow::loadIcons() {

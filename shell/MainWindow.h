@@ -30,6 +30,7 @@
 #include <gtkmm/window.h>
 #include <sigc++/connection.h>
 
+#include "editor/TabHost.h"
 #include "shell/InfobarMessage.h"
 
 class CircuitChild;
@@ -40,7 +41,7 @@ class Project;
 // Byte order, a prefix before the longer name: the order of the circuit list.
 bool sort_predicate(const std::string& a, const std::string& b);
 
-class MainWindow : public Gtk::Window {
+class MainWindow : public Gtk::Window, public TabHost {
  public:
   MainWindow();
   ~MainWindow() override;
@@ -120,11 +121,11 @@ class MainWindow : public Gtk::Window {
 
   // Paste follows the clipboard; the other action states, the Undo label and the status text
   // follow the current tab.
-  virtual void update_paste_status();
+  void update_paste_status() override;
   virtual bool on_popup_menu(GdkEventButton* event);
   virtual bool on_doubleclick(GdkEventButton* event);
-  virtual void on_selection_changed();
-  virtual void updateUI();
+  void on_selection_changed() override;
+  void updateUI() override;
 
   // Circuit list: the circuit files of the current circuit folder.
   void reloadCircuits();
@@ -156,13 +157,13 @@ class MainWindow : public Gtk::Window {
   void updateWindowTitle();
 
   // Info bar: the newest queued message is shown.
-  void open_infobar(Gtk::MessageType type, std::string markup, bool flag);
+  void open_infobar(Gtk::MessageType type, std::string markup, bool flag) override;
   void set_infobar(const InfobarMessage& message);
   void on_infobar_response(int response);
 
   // Step simulation.
-  void startStepTimer();
-  void stopStepTimer();
+  void startStepTimer() override;
+  void stopStepTimer() override;
   bool on_step_timer();
 
   Gtk::VBox m_MenuBox;
@@ -195,6 +196,10 @@ class MainWindow : public Gtk::Window {
   sigc::connection m_StepTimerConnection;
 
   static bool dequeEmpty;
+
+  // What the circuit tabs ask of the window beyond the above.
+  Gtk::Window& hostWindow() override;
+  const std::vector<Gtk::TargetEntry>& dropTargets() override;
 
  protected:
   bool on_delete_event(GdkEventAny* event) override;

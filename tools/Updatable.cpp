@@ -3,7 +3,7 @@
 #include "editor/CircuitTab.h"
 
 Updatable::Updatable(CircuitTab& tab, CircuitChild* child, SUBWINDOW_TYPE type)
-    : Gtk::Window(Gtk::WINDOW_TOPLEVEL), type(type), child(child), tab(&tab) {}
+    : TabSubwindow(child, type), tab(&tab) {}
 
 Updatable::~Updatable() = default;
 

@@ -1,0 +1,40 @@
+# The folders form layers: core, model, editor, tools (iow beside it), shell. A file may include
+# headers of its own folder and of the layers below, never of a layer above or beside it.
+# Runs at configure time and as the test "layers" (cmake -DLUMOX_SOURCE_DIR=... -P this file).
+set(LUMOX_LAYER_core 0)
+set(LUMOX_LAYER_model 1)
+set(LUMOX_LAYER_editor 2)
+set(LUMOX_LAYER_tools 3)
+set(LUMOX_LAYER_iow 3)
+set(LUMOX_LAYER_shell 4)
+
+function(lumox_check_layers root)
+  set(violations "")
+  foreach(dir core model editor tools iow shell)
+    file(GLOB files ${root}/${dir}/*.h ${root}/${dir}/*.cpp)
+    foreach(f ${files})
+      file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
+      foreach(line ${lines})
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z]+)/.*" "\\1" target "${line}")
+        if(target STREQUAL dir OR NOT DEFINED LUMOX_LAYER_${target})
+          continue()
+        endif()
+        if(NOT LUMOX_LAYER_${target} LESS LUMOX_LAYER_${dir})
+          file(RELATIVE_PATH rel ${root} ${f})
+          string(STRIP "${line}" line)
+          list(APPEND violations "${rel}: ${line}")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  if(violations)
+    string(REPLACE ";" "\n  " text "${violations}")
+    message(FATAL_ERROR "Includes that reach up (or sideways) across the layers core < model < "
+      "editor < tools, iow < shell:\n  ${text}\nA lower folder reaches the shell or the tools "
+      "only through an interface of its own (see editor/TabHost.h, editor/SubwindowFactory.h).")
+  endif()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  lumox_check_layers(${LUMOX_SOURCE_DIR})
+endif()

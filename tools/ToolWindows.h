@@ -1,0 +1,12 @@
+// The tool windows a circuit tab opens, made for the editor through its factory interface.
+#pragma once
+
+#include "editor/SubwindowFactory.h"
+
+class ToolWindows : public SubwindowFactory {
+ public:
+  TabSubwindow* createTableWindow(CircuitTab& tab, CircuitChild* child) override;
+
+  // Makes these the windows every tab opens.
+  static void install();
+};
