@@ -60,6 +60,8 @@ MainWindow::MainWindow()
 
   show_all_children();
   m_InfoBar.hide();
+  m_StartMsgConnection = Glib::signal_timeout().connect(
+      sigc::mem_fun(*this, &MainWindow::start_msg_timeout), 2000);
 
   Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)
       ->signal_owner_change()
@@ -131,6 +133,8 @@ void MainWindow::buildInfoBar() {
     content->add(m_InfobarLabel);
   }
   m_InfoBar.add_button(Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
+  m_InfobarLabel.signal_activate_link().connect(
+      sigc::mem_fun(*this, &MainWindow::on_infobar_link), false);
   m_MainBox.pack_start(m_InfoBar, Gtk::PACK_SHRINK, 0);
   m_InfoBar.signal_response().connect(sigc::mem_fun(*this, &MainWindow::on_infobar_response),
                                       true);

@@ -32,6 +32,7 @@
 
 #include "editor/TabHost.h"
 #include "shell/InfobarMessage.h"
+#include "shell/NewsRequest.h"
 
 class CircuitChild;
 class CircuitTab;
@@ -67,6 +68,8 @@ class MainWindow : public Gtk::Window, public TabHost {
 
   virtual bool on_my_window_state_event(GdkEventWindowState* event);
 
+  // Runs before the label's own link handling; true when the link was handled.
+  virtual bool on_infobar_link(const Glib::ustring& uri);
   virtual void on_infobar_close();
 
   // One handler per action, named after it.
@@ -160,6 +163,8 @@ class MainWindow : public Gtk::Window, public TabHost {
   void open_infobar(Gtk::MessageType type, std::string markup, bool flag) override;
   void set_infobar(const InfobarMessage& message);
   void on_infobar_response(int response);
+  // Runs once, shortly after start; always false.
+  bool start_msg_timeout();
 
   // Step simulation.
   void startStepTimer() override;
@@ -190,6 +195,7 @@ class MainWindow : public Gtk::Window, public TabHost {
   std::deque<InfobarMessage> m_InfobarQueue;
   Gtk::Label m_InfobarLabel;
   Gtk::Image m_InfobarImage;
+  NewsRequest m_NewsRequest;
   Project* m_pProject;     // owned; null while no project is open
   Gtk::Menu* m_pRecentMenu;  // belongs to the UI manager; may be null
   // Connected exactly while the step timer runs.

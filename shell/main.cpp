@@ -2,6 +2,7 @@
 // steer the simulation and the wire drawing.
 #include <cstdint>
 #include <iostream>
+#include <limits>
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -97,7 +98,9 @@ void countStart() {
   if (App::m_pInternSettings == nullptr) return;
   try {
     const int n = App::m_pInternSettings->get_int("start_times");
-    App::m_pInternSettings->set_int("start_times", n + 1);
+    // The count may come from a hand-edited file.
+    if (n < std::numeric_limits<int>::max())
+      App::m_pInternSettings->set_int("start_times", n + 1);
   } catch (const std::string& s) {
     std::cerr << s << std::endl;
   }
