@@ -1,0 +1,343 @@
+// The info bar's links and the start-up messages of the main window, with the news taken from
+// a stand-in server of the test's own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <glibmm/main.h>
+#include <gtkmm/messagedialog.h>
+
+#include "core/App.h"
+#include "model/CircuitChild.h"
+#include "shell/MainWindow.h"
+#include "tests/common/TestSupport.h"
+#include "tests/shell/NewsServer.h"
+
+namespace {
+
+const std::string kData = std::string(LUMOX_BUILD_DIR) + "/etc/lumox";
+const std::string kNewsEnd = "\n<i>Sie können diese Meldungen in den Einstellungen deaktivieren.</i>";
+
+// Counts the commands the links start instead of running their dialogs.
+class Window : public MainWindow {
+ public:
+  void on_action_ProjectNew() override { ++projectNew; }
+  void on_action_Open() override { ++open; }
+  int projectNew = 0;
+  int open = 0;
+};
+
+// Answers every message dialog that comes up with OK and keeps its texts.
+struct DialogAnswers {
+  std::vector<std::string> texts;
+  sigc::connection timer;
+  DialogAnswers() {
+    timer = Glib::signal_timeout().connect(
+        [this]() {
+          for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+            Gtk::MessageDialog* d = dynamic_cast<Gtk::MessageDialog*>(w);
+            if (d && d->get_visible()) {
+              texts.push_back(d->property_text().get_value());
+              d->response(Gtk::RESPONSE_OK);
+            }
+          }
+          return true;
+        },
+        50);
+  }
+  ~DialogAnswers() { timer.disconnect(); }
+};
+
+class InfobarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldErr = std::cerr.rdbuf(App::err_os.rdbuf());
+    App::err_os.str("");
+    App::etc_lumox_path = kData;
+    App::system_lumox_path = testsupport::makeTempDir("user");
+    testing::internal::CaptureStdout();
+    App::declareSettings();
+    testing::internal::GetCapturedStdout();
+    CircuitChild::simtyp = 0;
+    window = new Window();
+    App::pWindow = window;
+    // Only the tests that ask for it run the start-up messages.
+    window->m_StartMsgConnection.disconnect();
+  }
+  void TearDown() override {
+    delete window;
+    App::pWindow = nullptr;
+    std::cerr.rdbuf(oldErr);
+    App::settings.clear();
+    App::m_pInternSettings = nullptr;
+  }
+
+  void setStart(const std::string& version, int times) {
+    App::m_pInternSettings->set_string("current_version", version);
+    App::m_pInternSettings->set_int("start_times", times);
+  }
+  // Runs the start-up messages; their standard output.
+  std::string startMessages() {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(window->start_msg_timeout());
+    return testing::internal::GetCapturedStdout();
+  }
+  std::vector<std::string> queued() {
+    std::vector<std::string> texts;
+    for (const InfobarMessage& m : window->m_InfobarQueue) texts.push_back(m.text);
+    return texts;
+  }
+  bool link(const std::string& uri) {
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(window->m_InfobarLabel.gobj(), "activate-link", uri.c_str(), &handled);
+    return handled;
+  }
+
+  Window* window = nullptr;
+  std::streambuf* oldErr = nullptr;
+};
+
+bool isFeedback(const std::string& text) {
+  return text.find("Vielen Dank, dass Sie Lumox benutzen.") == 0 &&
+         text.find("<a href='mailto:") != std::string::npos;
+}
+
+}  // namespace
+
+TEST_F(InfobarTest, FirstStartOfAVersionGreetsAndResetsTheCount) {
+  setStart("--", 30);
+  const std::string out = startMessages();
+  EXPECT_EQ(out, "Programm zum 0. Mal gestartet.\n");
+  ASSERT_EQ(window->m_InfobarQueue.size(), 1u);
+  const std::string text = window->m_InfobarQueue.back().text;
+  EXPECT_EQ(window->m_InfobarQueue.back().type, Gtk::MESSAGE_INFO);
+  EXPECT_EQ(text.find("<big>Willkommen bei Lumox 4.1</big>\nVermutlich haben Sie <b>Lumox 4.1</b> "
+                      "zum ersten Mal gestartet. Bitte informieren Sie sich über <a href='"),
+            0u)
+      << text;
+  const std::string tail =
+      "'>wichtige Änderungen</a>.\n\nVorgeschlagene Aktionen: <a href='lumox:new-project'>Neues "
+      "Projekt</a> | <a href='lumox:example'>Beispiel öffnen</a>";
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+  EXPECT_TRUE(window->m_InfoBar.get_visible());
+  EXPECT_EQ(App::m_pInternSettings->get_string("current_version"), "4.1");
+  EXPECT_EQ(App::m_pInternSettings->get_int("start_times"), 0);
+
+  // Greeted once per version.
+  window->m_InfobarQueue.clear();
+  EXPECT_EQ(startMessages(), "Programm zum 0. Mal gestartet.\n");
+  EXPECT_TRUE(window->m_InfobarQueue.empty());
+  EXPECT_EQ(App::err_os.str(), "");
+}
+
+TEST_F(InfobarTest, FeedbackIsAskedForNowAndThen) {
+  const struct {
+    int times;
+    bool asks;
+  } cases[] = {
+      {-11, false}, {0, false},   {1, false},   {2, false},    {10, true},  {11, true},
+      {12, false},  {20, true},   {49, false},  {50, true},    {51, false}, {99, false},
+      {100, true},  {101, true},  {150, false}, {201, true},   {2147483647, false},
+      {2147483601, true}, {-2147483647 - 1, false},
+  };
+  for (const auto& c : cases) {
+    window->m_InfobarQueue.clear();
+    setStart("4.1", c.times);
+    const std::string out = startMessages();
+    EXPECT_EQ(out, "Programm zum " + std::to_string(c.times) + ". Mal gestartet.\n");
+    EXPECT_EQ(window->m_InfobarQueue.size(), c.asks ? 1u : 0u) << c.times;
+    if (c.asks) {
+      EXPECT_TRUE(isFeedback(window->m_InfobarQueue.back().text)) << c.times;
+    }
+  }
+}
+
+TEST_F(InfobarTest, DefaultStartOpensNoConnection) {
+  NewsServer server(NewsServer::REPLY, "HTTP/1.1 200 OK\r\n\r\nNeu\r\n");
+  window->m_NewsRequest = NewsRequest("127.0.0.1", server.port());
+  setStart("4.1", 5);
+  std::cerr << "frühere Meldung" << std::endl;
+  DialogAnswers dialogs;
+  startMessages();
+  testsupport::pumpEvents();
+  EXPECT_EQ(server.connections(), 0);
+  EXPECT_TRUE(dialogs.texts.empty());
+  EXPECT_TRUE(window->m_InfobarQueue.empty());
+  // Lines collected before wait for the next report.
+  EXPECT_EQ(App::err_os.str(), "frühere Meldung\n");
+}
+
+TEST_F(InfobarTest, NewsStandBetweenWelcomeAndFeedback) {
+  App::settings.set_bool("update_msg", true);
+  const std::string reply =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n  Neu:  \r\nVersion 5\r\n";
+  {
+    NewsServer server(NewsServer::REPLY, reply);
+    window->m_NewsRequest = NewsRequest("127.0.0.1", server.port());
+    setStart("--", 0);
+    startMessages();
+    EXPECT_EQ(server.connections(), 1);
+    const std::vector<std::string> texts = queued();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].find("<big>Willkommen"), 0u);
+    EXPECT_EQ(texts[1], "<big>Neuigkeiten:</big>\nNeu:\nVersion 5\n" + kNewsEnd);
+    EXPECT_EQ(window->m_InfobarLabel.get_text(),
+              "Neuigkeiten:\nNeu:\nVersion 5\n\nSie können diese Meldungen in den Einstellungen "
+              "deaktivieren.");
+  }
+  {
+    // The news text is not trusted: only its web and mail links stay links.
+    window->m_InfobarQueue.clear();
+    NewsServer server(NewsServer::REPLY,
+                      "HTTP/1.1 200 OK\r\n\r\n<a href='lumox:new-project'>Projekt</a> "
+                      "<a href='https://x.example/'>mehr</a>\r\n");
+    window->m_NewsRequest = NewsRequest("127.0.0.1", server.port());
+    setStart("4.1", 10);
+    startMessages();
+    const std::vector<std::string> texts = queued();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0],
+              "<big>Neuigkeiten:</big>\nProjekt <a href=\"https://x.example/\">mehr</a>\n" +
+                  kNewsEnd);
+    EXPECT_TRUE(isFeedback(texts[1]));
+  }
+  {
+    // Markup that does not parse is shown as it came.
+    window->m_InfobarQueue.clear();
+    NewsServer server(NewsServer::REPLY, "HTTP/1.1 200 OK\r\n\r\n<b>fett & offen\r\n");
+    window->m_NewsRequest = NewsRequest("127.0.0.1", server.port());
+    setStart("4.1", 5);
+    startMessages();
+    ASSERT_EQ(window->m_InfobarQueue.size(), 1u);
+    EXPECT_EQ(window->m_InfobarLabel.get_text(),
+              "Neuigkeiten:\n<b>fett & offen\n\nSie können diese Meldungen in den Einstellungen "
+              "deaktivieren.");
+  }
+  EXPECT_EQ(App::err_os.str(), "");
+}
+
+TEST_F(InfobarTest, NewsFailureIsReportedAndTheOtherMessagesFollow) {
+  App::settings.set_bool("update_msg", true);
+  window->m_NewsRequest = NewsRequest("127.0.0.1", NewsServer::refusingPort());
+  setStart("4.1", 11);
+  std::cerr << "frühere Meldung" << std::endl;
+  DialogAnswers dialogs;
+  const std::string out = startMessages();
+  ASSERT_EQ(dialogs.texts.size(), 1u);
+  EXPECT_EQ(dialogs.texts[0].find("<big>lumox.version</big>"), 0u) << dialogs.texts[0];
+  EXPECT_NE(dialogs.texts[0].find("frühere Meldung"), std::string::npos);
+  EXPECT_NE(dialogs.texts[0].find("Keine Verbindung"), std::string::npos);
+  EXPECT_NE(out.find("Programm zum 11. Mal gestartet.\n"), std::string::npos) << out;
+  ASSERT_EQ(window->m_InfobarQueue.size(), 1u);
+  EXPECT_TRUE(isFeedback(window->m_InfobarQueue.back().text));
+  EXPECT_EQ(App::err_os.str(), "");
+}
+
+TEST_F(InfobarTest, ProgramLinksAct) {
+  window->show();
+  const struct {
+    const char* uri;
+    bool handled;
+    const char* out;
+    int projectNew, open;
+    size_t left;  // messages in the queue afterwards, of the two opened first
+  } cases[] = {
+      {"lumox:new-project", true, "uri-click: new-project\n", 1, 0, 1},
+      {"lumox:example", true, "uri-click: example\n", 0, 1, 1},
+      {"lumox:help:circ", true, "uri-click: help:circ\n", 0, 0, 2},
+      {"lumox:foo", false, "uri-click: foo\n", 0, 0, 2},
+      {"lumox:", false, "", 0, 0, 2},
+      {"keinschema-lumox:x", false, "", 0, 0, 2},
+  };
+  for (const auto& c : cases) {
+    window->m_InfobarQueue.clear();
+    window->projectNew = window->open = 0;
+    window->open_infobar(Gtk::MESSAGE_INFO, "unten", false);
+    window->open_infobar(Gtk::MESSAGE_WARNING, "<a href='lumox:help:circ'>oben</a>", false);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(window->on_infobar_link(c.uri), c.handled) << c.uri;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.uri;
+    EXPECT_EQ(window->projectNew, c.projectNew) << c.uri;
+    EXPECT_EQ(window->open, c.open) << c.uri;
+    ASSERT_EQ(window->m_InfobarQueue.size(), c.left) << c.uri;
+    EXPECT_EQ(window->m_InfobarQueue.front().text, "unten");
+  }
+
+  // The help replaces the warning it explains; the label's link signal comes here first.
+  window->m_InfobarQueue.clear();
+  window->open_infobar(Gtk::MESSAGE_INFO, "unten", false);
+  window->open_infobar(Gtk::MESSAGE_WARNING, "<a href='lumox:help:circ'>oben</a>", false);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(link("lumox:help:circ"));
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(window->m_InfobarQueue.size(), 2u);
+  EXPECT_EQ(window->m_InfobarQueue.back().type, Gtk::MESSAGE_INFO);
+  EXPECT_EQ(window->m_InfobarLabel.get_text(),
+            "Eine Schaltung muss nach einer kurzen Simulationszeit einen stabilen Zustand "
+            "erreichen.\nDieses Problem entsteht, wenn eine zirkuläre Schaltung sich nicht "
+            "'einpendelt', sondern\nbei jedem Durchlauf den Zustand ändert.");
+}
+
+// The constructor arms the messages for two seconds later, once; a window gone by then never
+// sees them.
+TEST_F(InfobarTest, StartMessagesComeOnceTwoSecondsAfterConstruction) {
+  setStart("--", 0);
+  delete window;
+  window = nullptr;
+  for (bool keep : {false, true}) {
+    window = new Window();
+    App::pWindow = window;
+    EXPECT_TRUE(window->m_StartMsgConnection.connected());
+    if (!keep) {
+      delete window;
+      window = nullptr;
+      App::pWindow = nullptr;
+    } else {
+      window->show();
+    }
+    testing::internal::CaptureStdout();
+    Glib::RefPtr<Glib::MainLoop> loop = Glib::MainLoop::create();
+    Glib::signal_timeout().connect_once([&loop]() { loop->quit(); }, 2600);
+    loop->run();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("Mal gestartet.") != std::string::npos, keep) << out;
+  }
+  EXPECT_FALSE(window->m_StartMsgConnection.connected());
+  ASSERT_EQ(window->m_InfobarQueue.size(), 1u);
+  EXPECT_TRUE(window->m_InfoBar.get_visible());
+  testsupport::pumpEvents();
+  std::system("import -window root /tmp/lumox_infobar_welcome.png >/dev/null 2>&1");
+
+  // A real click on the suggested action "Neues Projekt".
+  Gtk::Label& label = window->m_InfobarLabel;
+  const Glib::ustring shown = label.get_text();
+  const Glib::ustring::size_type at = shown.find("Neues Projekt");
+  ASSERT_TRUE(at < shown.size());
+  const int index = static_cast<int>(shown.substr(0, at + 2).bytes());
+  const Pango::Rectangle pos = label.get_layout()->index_to_pos(index);
+  int lx = 0, ly = 0, ox = 0, oy = 0;
+  label.get_layout_offsets(lx, ly);
+  label.get_window()->get_origin(ox, oy);
+  const int x = ox + lx + pos.get_x() / PANGO_SCALE;
+  const int y = oy + ly + (pos.get_y() + pos.get_height() / 2) / PANGO_SCALE;
+  testing::internal::CaptureStdout();
+  // The label finds the link under the pointer on motion, so the pointer moves onto it first.
+  for (int dx : {-3, 0}) {
+    std::system(("xdotool mousemove --sync " + std::to_string(x + dx) + " " + std::to_string(y) +
+                 " >/dev/null 2>&1")
+                    .c_str());
+    testsupport::pumpEvents();
+  }
+  std::system("xdotool click 1 >/dev/null 2>&1");
+  for (int i = 0; i < 50 && window->projectNew == 0; ++i) {
+    testsupport::pumpEvents();
+    g_usleep(20000);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "uri-click: new-project\n");
+  EXPECT_EQ(window->projectNew, 1);
+  EXPECT_TRUE(window->m_InfobarQueue.empty());
+  EXPECT_FALSE(window->m_InfoBar.get_visible());
+}
