@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/App.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
@@ -227,4 +228,37 @@ TEST(Program, FirstStartsAskForTheWorkFolderAndCountStarts) {
     EXPECT_NE(out.find("Datei " + missing + " existiert nicht."), std::string::npos) << out;
     EXPECT_EQ(out.find("zweite.cir"), std::string::npos) << out;
   }
+}
+
+// A start count at the end of the int range, as a hand-edited settings file may hold it, stays
+// there; the start-up messages report it two seconds after start.
+TEST(Program, StartCountAtTheLimitStays) {
+  const std::string home = testsupport::makeTempDir("home");
+  const std::string settingsFile = home + "/lumox/.settings.xml";
+  App::etc_lumox_path = std::string(LUMOX_BUILD_DIR) + "/etc/lumox";
+  App::system_lumox_path = home + "/lumox";
+  testing::internal::CaptureStdout();
+  App::declareSettings();
+  App::settings.set_bool("ask_path", false);
+  App::m_pInternSettings->set_string("current_version", App::version);
+  App::m_pInternSettings->set_int("start_times", 2147483647);
+  mkdir(App::system_lumox_path.c_str(), 0755);
+  ASSERT_TRUE(App::saveSettings());
+  testing::internal::GetCapturedStdout();
+  App::settings.clear();
+  App::m_pInternSettings = nullptr;
+
+  Program p(home);
+  p.start();
+  const std::string main = p.waitWindow("^Lumox \\[\\]$");
+  ASSERT_FALSE(main.empty()) << p.output();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (p.output().find("Mal gestartet.") == std::string::npos &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  p.keys(main, "ctrl+q");
+  ASSERT_TRUE(p.waitExit()) << p.output();
+  EXPECT_NE(p.output().find("\nProgramm zum 2147483647. Mal gestartet.\n"), std::string::npos)
+      << p.output();
+  EXPECT_EQ(startTimes(testsupport::readFile(settingsFile)), 2147483647);
 }
