@@ -195,7 +195,7 @@ class MainWindow : public Gtk::Window, public TabHost {
   std::deque<InfobarMessage> m_InfobarQueue;
   Gtk::Label m_InfobarLabel;
   Gtk::Image m_InfobarImage;
-  NewsRequest m_NewsRequest;
+  NewsRequest m_NewsRequest;  // host and port may be pointed elsewhere
   Project* m_pProject;     // owned; null while no project is open
   Gtk::Menu* m_pRecentMenu;  // belongs to the UI manager; may be null
   // Connected exactly while the step timer runs.
