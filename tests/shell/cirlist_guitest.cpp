@@ -139,6 +139,8 @@ class CircuitListTest : public ::testing::Test {
     CircuitChild::simtyp = 0;
     window = new MainWindow();
     App::pWindow = window;
+    // The start-up messages would open the info bar mid-test and move the rows.
+    window->m_StartMsgConnection.disconnect();
     window->show_all();
     settle(50);
   }

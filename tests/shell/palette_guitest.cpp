@@ -214,6 +214,8 @@ class PaletteTest : public ::testing::Test {
     window = new MainWindow();
     App::pWindow = window;
     buildOutput = testing::internal::GetCapturedStdout();
+    // The start-up messages would open the info bar mid-test and move every button.
+    window->m_StartMsgConnection.disconnect();
     // Where the pointer can reach it on a small screen too.
     window->move(0, 0);
     window->show();
