@@ -6,6 +6,7 @@
 #include <locale>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include <glib/gstdio.h>
 #include <glibmm/main.h>
@@ -436,9 +437,16 @@ void CircuitTab::on_Back() { closeContainerView(false); }
 
 // ---- tool windows ----
 
-// The view and diagram windows are not part of the program yet: their commands open nothing.
-void CircuitTab::openViewWindow(CircuitContainer*) {}
+void CircuitTab::openViewWindow(CircuitContainer* container) {
+  if (!container) return;
+  SubwindowFactory* factory = SubwindowFactory::get();
+  if (!factory) return;
+  TabSubwindow* window = factory->createViewWindow(*this, container);
+  subwindows.push_back(window);
+  window->show();
+}
 
+// The diagram window is not part of the program yet: its command opens nothing.
 void CircuitTab::command_diagram() {}
 
 void CircuitTab::openTableWindow(CircuitChild* child) {
@@ -470,9 +478,13 @@ void CircuitTab::command_table() {
 }
 
 void CircuitTab::command_show() {
+  // Taken first: the list is the canvas's, and a dead entry is not read.
+  std::vector<CircuitContainer*> containers;
   for (CircuitChildVisual* v : widget.selectedVisuals)
-    if (CircuitContainer* container = dynamic_cast<CircuitContainer*>(v->getObj()))
-      openViewWindow(container);
+    if (v && v->elementAlive())
+      if (CircuitContainer* container = dynamic_cast<CircuitContainer*>(v->getObj()))
+        containers.push_back(container);
+  for (CircuitContainer* container : containers) openViewWindow(container);
   widget.on_selection_changed();
   updateAll();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 class CircuitChild;
+class CircuitContainer;
 class CircuitTab;
 class TabSubwindow;
 
@@ -11,6 +12,7 @@ class SubwindowFactory {
   virtual ~SubwindowFactory();
 
   virtual TabSubwindow* createTableWindow(CircuitTab& tab, CircuitChild* child) = 0;
+  virtual TabSubwindow* createViewWindow(CircuitTab& tab, CircuitContainer* container) = 0;
 
   // Null until a factory is installed; the tab then opens no tool window.
   static SubwindowFactory* get();

@@ -1,9 +1,14 @@
 #include "tools/ToolWindows.h"
 
 #include "tools/TableWindow.h"
+#include "tools/ViewWindow.h"
 
 TabSubwindow* ToolWindows::createTableWindow(CircuitTab& tab, CircuitChild* child) {
   return new TableWindow(tab, child);
+}
+
+TabSubwindow* ToolWindows::createViewWindow(CircuitTab& tab, CircuitContainer* container) {
+  return new ViewWindow(tab, container);
 }
 
 void ToolWindows::install() {
