@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -483,8 +484,22 @@ TEST_F(ViewWindowTest, NestedViewsAndTablesFromTheView) {
     EXPECT_EQ(c.table, t->child);
   }
   TableWindow* fTable = dynamic_cast<TableWindow*>(*std::next(tab->subwindows.begin(), 2));
+  ASSERT_EQ(4u, tab->subwindows.size());
   ASSERT_NE(nullptr, fTable);
   EXPECT_EQ(4u, fTable->store->children().size());
+
+  // Closed by the user, the nested view leaves the tab's list; the other windows stay.
+  GdkEvent* ev = gdk_event_new(GDK_DELETE);
+  ev->any.window = GDK_WINDOW(g_object_ref(nested->get_window()->gobj()));
+  ev->any.send_event = TRUE;
+  gtk_main_do_event(ev);
+  gdk_event_free(ev);
+  settle();
+  EXPECT_EQ(1u, views().size());
+  EXPECT_EQ(v, views().front());
+  EXPECT_EQ(3u, tab->subwindows.size());
+  tab->updateAll();
+  settle();
 
   // The tab's refusal for an element without outputs, with its message.
   {
