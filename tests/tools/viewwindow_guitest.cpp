@@ -206,6 +206,8 @@ class ViewWindowTest : public ::testing::Test {
     CircuitChild::simtyp = 0;
     window = new MainWindow();
     App::pWindow = window;
+    // The start-up messages would open the info bar mid-test and move the canvas.
+    window->m_StartMsgConnection.disconnect();
     window->set_default_size(640, 700);
     window->move(0, 0);
     window->show();
