@@ -155,7 +155,8 @@ TEST(Program, FirstStartsAskForTheWorkFolderAndCountStarts) {
 
     const std::string main = p.waitWindow("^Lumox \\[\\]$");
     ASSERT_FALSE(main.empty()) << p.output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Two seconds after the first start of a version its welcome message restarts the count.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2800));
     screenshot("program_main.png");
     for (const char* dir : {"", "/cir", "/plan", "/tutorials", "/projekte"})
       EXPECT_TRUE(isDir(work + dir)) << dir;
@@ -179,7 +180,9 @@ TEST(Program, FirstStartsAskForTheWorkFolderAndCountStarts) {
     EXPECT_EQ(out.find("Exception:"), std::string::npos) << out;
 
     const std::string settings = testsupport::readFile(settingsFile);
-    EXPECT_EQ(startTimes(settings), 1) << settings;
+    EXPECT_EQ(startTimes(settings), 0) << settings;
+    EXPECT_NE(settings.find("<PropValue name=\"current_version\" type=\"string\">4.1<"),
+              std::string::npos) << settings;
     EXPECT_EQ(askPath(settings), "true");
   }
 
@@ -195,7 +198,7 @@ TEST(Program, FirstStartsAskForTheWorkFolderAndCountStarts) {
     p.keys(main, "ctrl+q");
     ASSERT_TRUE(p.waitExit()) << p.output();
     const std::string settings = testsupport::readFile(settingsFile);
-    EXPECT_EQ(startTimes(settings), 2) << settings;
+    EXPECT_EQ(startTimes(settings), 1) << settings;
     EXPECT_EQ(askPath(settings), "false") << settings;
   }
 
@@ -208,7 +211,7 @@ TEST(Program, FirstStartsAskForTheWorkFolderAndCountStarts) {
     EXPECT_TRUE(p.waitWindow("^Lumox - Arbeitspfad$", 1).empty());
     p.keys(main, "ctrl+q");
     ASSERT_TRUE(p.waitExit()) << p.output();
-    EXPECT_EQ(startTimes(testsupport::readFile(settingsFile)), 3);
+    EXPECT_EQ(startTimes(testsupport::readFile(settingsFile)), 2);
   }
 
   {
