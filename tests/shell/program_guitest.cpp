@@ -262,3 +262,53 @@ TEST(Program, StartCountAtTheLimitStays) {
       << p.output();
   EXPECT_EQ(startTimes(testsupport::readFile(settingsFile)), 2147483647);
 }
+
+TEST(Program, SettingsDialogChangesReachTheFileAndSurviveARestart) {
+  const std::string home = testsupport::makeTempDir("home");
+  const std::string settingsFile = home + "/lumox/.settings.xml";
+  mkdir((home + "/lumox").c_str(), 0700);
+  testsupport::writeFile(settingsFile,
+                         "<lumox version=\"2\" type=\"complex\">"
+                         "<PropValue name=\"ask_path\" type=\"bool\">false</PropValue></lumox>");
+  const std::string step = "<PropValue name=\"typ\" type=\"selection\">step</PropValue>";
+  const std::string time = "<PropValue name=\"step_sim_steptime\" type=\"int\">150</PropValue>";
+
+  {
+    // File menu, Settings; on the last page the step time and the simulation type; OK.
+    Program p(home);
+    p.start();
+    const std::string main = p.waitWindow("^Lumox \\[\\]$");
+    ASSERT_FALSE(main.empty()) << p.output();
+    p.click(main, 20, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.keys(main, "Up Up Return");
+    const std::string dialog = p.waitWindow("^Einstellungen für Einstellungen$");
+    ASSERT_FALSE(dialog.empty()) << p.output();
+    p.keys(dialog, "Right Right Right Tab Tab 1 5 0 Tab End");
+    screenshot("program_settings.png");
+    p.keys(dialog, "Tab Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string saved = testsupport::readFile(settingsFile);
+    EXPECT_NE(saved.find(step), std::string::npos) << "saved at OK: " << saved;
+    EXPECT_NE(saved.find(time), std::string::npos) << saved;
+    p.keys(main, "ctrl+q");
+    ASSERT_TRUE(p.waitExit()) << p.output();
+    EXPECT_EQ(p.output().find("ERROR:"), std::string::npos) << p.output();
+  }
+
+  {
+    // Loaded at the next start and written back as loaded: nothing fell back to a default.
+    Program p(home);
+    p.start();
+    const std::string main = p.waitWindow("^Lumox \\[\\]$");
+    ASSERT_FALSE(main.empty()) << p.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    screenshot("program_step_mode.png");
+    p.keys(main, "ctrl+q");
+    ASSERT_TRUE(p.waitExit()) << p.output();
+    const std::string saved = testsupport::readFile(settingsFile);
+    EXPECT_NE(saved.find(step), std::string::npos) << saved;
+    EXPECT_NE(saved.find(time), std::string::npos) << saved;
+    EXPECT_EQ(p.output().find("ERROR:"), std::string::npos) << p.output();
+  }
+}
