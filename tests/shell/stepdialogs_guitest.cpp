@@ -625,7 +625,7 @@ TEST_F(StepDialogs, AboutBoxTextsAndItsLinksGoThroughTheOneHandler) {
     Gtk::Label* last = labels.back();
     // A real click on the mail link: the visible address inside the last label.
     const std::string text = last->get_text();
-    const std::string mail = "kontakt@lumox.example.org";
+    const std::string mail = "feedback@lumox.invalid";
     const std::string::size_type at = text.find(mail);
     ASSERT_NE(at, std::string::npos) << text;
     screenshot("about.png");
@@ -651,11 +651,11 @@ TEST_F(StepDialogs, AboutBoxTextsAndItsLinksGoThroughTheOneHandler) {
   EXPECT_EQ(secondary.find("<b>Didaktische Schaltungssimulation</b>\n\n"), 0u) << secondary;
   const std::string end = "\n\nVersion 4.1";
   EXPECT_EQ(secondary.compare(secondary.size() - end.size(), end.size(), end), 0) << secondary;
-  EXPECT_NE(secondary.find("Kontakt: <a href='mailto:kontakt@lumox.example.org'>"
-                           "kontakt@lumox.example.org</a>.\n"),
+  EXPECT_NE(secondary.find("Kontakt: <a href='mailto:feedback@lumox.invalid'>"
+                           "feedback@lumox.invalid</a>.\n"),
             std::string::npos);
-  EXPECT_NE(secondary.find("Weitere Infos: <a href='https://lumox.example.org/info'>"
-                           "lumox.example.org/info</a>.\n"),
+  EXPECT_NE(secondary.find("Weitere Infos: <a href='https://lumox.invalid/info'>"
+                           "lumox.invalid/info</a>.\n"),
             std::string::npos);
   EXPECT_TRUE(stillShown) << "a link leaves the box open";
   // The click reached the handler, which handed the address to the desktop; here no program
@@ -663,7 +663,7 @@ TEST_F(StepDialogs, AboutBoxTextsAndItsLinksGoThroughTheOneHandler) {
   ASSERT_EQ(answer.titles.size(), 2u);
   ASSERT_EQ(answer.texts.size(), 2u);
   EXPECT_NE(answer.texts[1].find("Beim Info Anzeigen"), std::string::npos) << answer.texts[1];
-  EXPECT_NE(answer.texts[1].find("Der Link mailto:kontakt@lumox.example.org konnte nicht "
+  EXPECT_NE(answer.texts[1].find("Der Link mailto:feedback@lumox.invalid konnte nicht "
                                  "geöffnet werden"),
             std::string::npos)
       << answer.texts[1];
@@ -675,9 +675,9 @@ TEST_F(StepDialogs, OnlyWebAndMailLinksAreHandedToTheDesktop) {
     bool refused;
   };
   const Case cases[] = {
-      {"http://lumox.example.org/", false},     {"HTTPS://lumox.example.org/", false},
-      {"mailto:kontakt@lumox.example.org", false}, {"file:///etc/passwd", true},
-      {"javascript:alert(1)", true},            {"ftp://lumox.example.org/", true},
+      {"http://lumox.invalid/", false},     {"HTTPS://lumox.invalid/", false},
+      {"mailto:feedback@lumox.invalid", false}, {"file:///etc/passwd", true},
+      {"javascript:alert(1)", true},            {"ftp://lumox.invalid/", true},
       {"/etc/passwd", true},                    {"lumox:", true},
       {"", true},
   };
