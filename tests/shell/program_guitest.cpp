@@ -159,6 +159,12 @@ TEST(Program, FirstStartsAskForTheWorkFolderAndCountStarts) {
     screenshot("program_main.png");
     for (const char* dir : {"", "/cir", "/plan", "/tutorials", "/projekte"})
       EXPECT_TRUE(isDir(work + dir)) << dir;
+    // The welcome of a new version, two seconds after start, begins the count afresh: waited
+    // for, so that the count does not depend on how fast the test quits.
+    const auto welcomed = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (p.output().find("Mal gestartet.") == std::string::npos &&
+           std::chrono::steady_clock::now() < welcomed)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     // Quit through the File menu: open it, go to its last entry and choose it.
     p.click(main, 20, 10);
@@ -179,7 +185,7 @@ TEST(Program, FirstStartsAskForTheWorkFolderAndCountStarts) {
     EXPECT_EQ(out.find("Exception:"), std::string::npos) << out;
 
     const std::string settings = testsupport::readFile(settingsFile);
-    EXPECT_EQ(startTimes(settings), 1) << settings;
+    EXPECT_EQ(startTimes(settings), 0) << settings;
     EXPECT_EQ(askPath(settings), "true");
   }
 
@@ -195,7 +201,7 @@ TEST(Program, FirstStartsAskForTheWorkFolderAndCountStarts) {
     p.keys(main, "ctrl+q");
     ASSERT_TRUE(p.waitExit()) << p.output();
     const std::string settings = testsupport::readFile(settingsFile);
-    EXPECT_EQ(startTimes(settings), 2) << settings;
+    EXPECT_EQ(startTimes(settings), 1) << settings;
     EXPECT_EQ(askPath(settings), "false") << settings;
   }
 
@@ -208,7 +214,7 @@ TEST(Program, FirstStartsAskForTheWorkFolderAndCountStarts) {
     EXPECT_TRUE(p.waitWindow("^Lumox - Arbeitspfad$", 1).empty());
     p.keys(main, "ctrl+q");
     ASSERT_TRUE(p.waitExit()) << p.output();
-    EXPECT_EQ(startTimes(testsupport::readFile(settingsFile)), 3);
+    EXPECT_EQ(startTimes(testsupport::readFile(settingsFile)), 2);
   }
 
   {
@@ -279,7 +285,8 @@ TEST(Program, SettingsDialogChangesReachTheFileAndSurviveARestart) {
     p.start();
     const std::string main = p.waitWindow("^Lumox \\[\\]$");
     ASSERT_FALSE(main.empty()) << p.output();
-    p.click(main, 20, 10);
+    // Not where the first test left the pointer: a move that goes nowhere waits for long.
+    p.click(main, 26, 12);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     p.keys(main, "Up Up Return");
     const std::string dialog = p.waitWindow("^Einstellungen für Einstellungen$");
