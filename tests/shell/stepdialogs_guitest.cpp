@@ -251,6 +251,8 @@ class StepDialogs : public ::testing::Test {
     App::updateLiveSettings();
     window = new Probe();
     App::pWindow = window;
+    // The start-up messages would open the info bar mid-test and move the layout.
+    window->m_StartMsgConnection.disconnect();
     window->move(0, 0);
     window->show();
     window->m_Statusbar.signal_text_pushed().connect([this](guint context, const Glib::ustring& t) {
