@@ -19,8 +19,6 @@
 #include "model/CircuitChild.h"
 #include "tools/ToolWindows.h"
 
-bool MainWindow::dequeEmpty = false;
-
 MainWindow::MainWindow()
     : m_StatusContextMain(0),
       m_StatusContextDeque(0),
@@ -278,21 +276,4 @@ void MainWindow::on_infobar_close() {
 
 void MainWindow::on_infobar_response(int response) {
   if (response == Gtk::RESPONSE_CLOSE) on_infobar_close();
-}
-
-void MainWindow::startStepTimer() {
-  if (CircuitChild::simtyp != 1 || m_StepTimerConnection.connected()) return;
-  // A zero interval would keep the main loop busy without pause.
-  const unsigned int interval = static_cast<unsigned int>(std::max(1, CircuitChild::steptime));
-  m_StepTimerConnection =
-      Glib::signal_timeout().connect(sigc::mem_fun(*this, &MainWindow::on_step_timer), interval);
-}
-
-void MainWindow::stopStepTimer() {
-  if (m_StepTimerConnection.connected()) m_StepTimerConnection.disconnect();
-}
-
-bool MainWindow::on_step_timer() {
-  if (!CircuitChild::getDeque().empty()) CircuitChild::step();
-  return true;
 }

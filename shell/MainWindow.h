@@ -68,7 +68,8 @@ class MainWindow : public Gtk::Window, public TabHost {
 
   virtual bool on_my_window_state_event(GdkEventWindowState* event);
 
-  // Runs before the label's own link handling; true when the link was handled.
+  // The one handler of links in the info bar and the about box, run before the label's own
+  // link handling; true when the link was handled.
   virtual bool on_infobar_link(const Glib::ustring& uri);
   virtual void on_infobar_close();
 
@@ -167,6 +168,8 @@ class MainWindow : public Gtk::Window, public TabHost {
   bool start_msg_timeout();
 
   // Step simulation.
+  // ms held to the range a step timer can sensibly run at, with a line when it had to be.
+  static int saneStepTime(int ms);
   void startStepTimer() override;
   void stopStepTimer() override;
   bool on_step_timer();

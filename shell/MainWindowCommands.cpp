@@ -245,12 +245,9 @@ void MainWindow::on_action_Synth() {
   dialog.executeInTab(*tab);
 }
 
-// Projects, the circuit list and the help, settings and about dialogs come later.
+// Projects come later.
 void MainWindow::on_action_ProjectNew() {}
 void MainWindow::on_action_ProjectOpen() {}
 void MainWindow::on_action_ProjectSave() {}
 void MainWindow::on_action_ProjectClose() {}
 void MainWindow::on_action_ProjectImport() {}
-void MainWindow::on_action_Help() {}
-void MainWindow::on_action_Info() {}
-void MainWindow::on_action_Settings() {}

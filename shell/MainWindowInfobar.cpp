@@ -60,16 +60,27 @@ bool MainWindow::on_infobar_link(const Glib::ustring& uri) {
     } else if (rest == "help:circ") {
       on_infobar_close();
       open_infobar(Gtk::MESSAGE_INFO, kHelpCirc, false);
-    } else {
-      return false;
     }
+    // An unknown one is not handed on either: the label would give it to the desktop.
+    return true;
+  }
+  // Other schemes (file, javascript, a program's own handler) could reach anything on the
+  // machine; handled here, so the label does not open them itself.
+  if (!NewsRequest::isFollowableLink(link)) {
+    std::cerr << "Der Link " << link
+              << " wird nicht geöffnet: nur http-, https- und mailto-Adressen sind erlaubt."
+              << std::endl;
     return true;
   }
   GError* error = nullptr;
-  const bool shown = gtk_show_uri(gdk_screen_get_default(), link.c_str(),
-                                  gtk_get_current_event_time(), &error);
-  if (error) g_error_free(error);
-  return shown;
+  if (!gtk_show_uri(gdk_screen_get_default(), link.c_str(), gtk_get_current_event_time(),
+                    &error)) {
+    std::cerr << "Der Link " << link << " konnte nicht geöffnet werden: "
+              << (error ? error->message : "") << std::endl;
+    if (error) g_error_free(error);
+    return false;
+  }
+  return true;
 }
 
 bool MainWindow::start_msg_timeout() {

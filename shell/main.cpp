@@ -235,9 +235,9 @@ void App::updateLiveSettings() {
   }
 
   try {
-    int steptime = settings.get_complex("simulation")->get_int("step_sim_steptime");
-    // A timer without interval would keep the main loop busy.
-    if (steptime < 1) steptime = 1;
+    Complex2* simulation = settings.get_complex("simulation");
+    const int steptime = MainWindow::saneStepTime(simulation->get_int("step_sim_steptime"));
+    simulation->set_int("step_sim_steptime", steptime);
     if (steptime != CircuitChild::steptime) {
       CircuitChild::steptime = steptime;
       if (pWindow) {

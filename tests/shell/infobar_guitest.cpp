@@ -248,9 +248,10 @@ TEST_F(InfobarTest, ProgramLinksAct) {
       {"lumox:new-project", true, "uri-click: new-project\n", 1, 0, 1},
       {"lumox:example", true, "uri-click: example\n", 0, 1, 1},
       {"lumox:help:circ", true, "uri-click: help:circ\n", 0, 0, 2},
-      {"lumox:foo", false, "uri-click: foo\n", 0, 0, 2},
-      {"lumox:", false, "", 0, 0, 2},
-      {"keinschema-lumox:x", false, "", 0, 0, 2},
+      // Handled without acting: the label must not hand them to the desktop either.
+      {"lumox:foo", true, "uri-click: foo\n", 0, 0, 2},
+      {"lumox:", true, "", 0, 0, 2},
+      {"keinschema-lumox:x", true, "", 0, 0, 2},
   };
   for (const auto& c : cases) {
     window->m_InfobarQueue.clear();

@@ -98,12 +98,12 @@ TEST_F(StepTimer, StartAndStopAreHarmlessTwice) {
 
 TEST_F(StepTimer, TimerTicksOnTheMainLoop) {
   CircuitChild::simtyp = 1;
-  CircuitChild::steptime = 0;  // counts as 1 ms
+  CircuitChild::steptime = 0;  // the timer runs at the shortest step time
   window->startStepTimer();
   ASSERT_TRUE(running());
   // The tick keeps its timeout: after several intervals it is still connected.
   Glib::RefPtr<Glib::MainLoop> loop = Glib::MainLoop::create();
-  Glib::signal_timeout().connect_once([loop]() { loop->quit(); }, 30);
+  Glib::signal_timeout().connect_once([loop]() { loop->quit(); }, 70);
   loop->run();
   EXPECT_TRUE(running());
 }

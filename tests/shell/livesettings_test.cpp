@@ -182,9 +182,9 @@ TEST_F(LiveSettings, ValuesAreTakenAsTheyStand) {
   const Case cases[] = {
       {"4590", "step", 1, 50, 1, 1, 1000, 50},
       {"lumox", "normal", 0, 200, 0, 0, 0, 200},
-      {"schief", "Step", 3000000, 1, -1, 0, 3000000000L, 1},
-      {"", "", -2, 0, -1, 0, -2000, 1},  // below 1 ms counts as 1 ms
-      {"4590", "step", 200, -40, 1, 1, 200000, 1},
+      {"schief", "Step", 3000000, 20, -1, 0, 3000000000L, 20},
+      {"", "", -2, 60000, -1, 0, -2000, 60000},
+      {"4590", "step", 200, 21, 1, 1, 200000, 21},
   };
   for (const Case& c : cases) {
     App::settings.get_complex("anzeige")->get_selection("wiring")->value = c.wiring;
@@ -198,6 +198,26 @@ TEST_F(LiveSettings, ValuesAreTakenAsTheyStand) {
     EXPECT_EQ(CircuitChild::steptime, c.storedStep) << c.steptime;
   }
   EXPECT_EQ(errors(), "");
+}
+
+TEST_F(LiveSettings, StepTimeIsHeldToASaneRangeWithALine) {
+  struct Case {
+    int setting;
+    int held;
+  };
+  const Case cases[] = {{0, 20}, {-40, 20}, {19, 20}, {60001, 60000}, {2147483647, 60000},
+                        {-2147483647 - 1, 20}};
+  for (const Case& c : cases) {
+    CircuitChild::steptime = 100;
+    sim().set_int("step_sim_steptime", c.setting);
+    App::updateLiveSettings();
+    EXPECT_EQ(CircuitChild::steptime, c.held) << c.setting;
+    // The held value is what the settings dialog shows and the settings file keeps.
+    EXPECT_EQ(sim().get_int("step_sim_steptime"), c.held) << c.setting;
+    EXPECT_EQ(errors(), "Die Schrittzeit " + std::to_string(c.setting) +
+                            " ms liegt außerhalb von 20 bis 60000 ms; verwendet werden " +
+                            std::to_string(c.held) + " ms.\n");
+  }
 }
 
 TEST_F(LiveSettings, EachStepFailsOnItsOwn) {

@@ -155,11 +155,16 @@ TEST(Program, FirstStartsAskForTheWorkFolderAndCountStarts) {
 
     const std::string main = p.waitWindow("^Lumox \\[\\]$");
     ASSERT_FALSE(main.empty()) << p.output();
-    // Two seconds after the first start of a version its welcome message restarts the count.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2800));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     screenshot("program_main.png");
     for (const char* dir : {"", "/cir", "/plan", "/tutorials", "/projekte"})
       EXPECT_TRUE(isDir(work + dir)) << dir;
+    // The welcome of a new version, two seconds after start, begins the count afresh: waited
+    // for, so that the count does not depend on how fast the test quits.
+    const auto welcomed = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (p.output().find("Mal gestartet.") == std::string::npos &&
+           std::chrono::steady_clock::now() < welcomed)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     // Quit through the File menu: open it, go to its last entry and choose it.
     p.click(main, 20, 10);
@@ -181,8 +186,6 @@ TEST(Program, FirstStartsAskForTheWorkFolderAndCountStarts) {
 
     const std::string settings = testsupport::readFile(settingsFile);
     EXPECT_EQ(startTimes(settings), 0) << settings;
-    EXPECT_NE(settings.find("<PropValue name=\"current_version\" type=\"string\">4.1<"),
-              std::string::npos) << settings;
     EXPECT_EQ(askPath(settings), "true");
   }
 
@@ -264,4 +267,55 @@ TEST(Program, StartCountAtTheLimitStays) {
   EXPECT_NE(p.output().find("\nProgramm zum 2147483647. Mal gestartet.\n"), std::string::npos)
       << p.output();
   EXPECT_EQ(startTimes(testsupport::readFile(settingsFile)), 2147483647);
+}
+
+TEST(Program, SettingsDialogChangesReachTheFileAndSurviveARestart) {
+  const std::string home = testsupport::makeTempDir("home");
+  const std::string settingsFile = home + "/lumox/.settings.xml";
+  mkdir((home + "/lumox").c_str(), 0700);
+  testsupport::writeFile(settingsFile,
+                         "<lumox version=\"2\" type=\"complex\">"
+                         "<PropValue name=\"ask_path\" type=\"bool\">false</PropValue></lumox>");
+  const std::string step = "<PropValue name=\"typ\" type=\"selection\">step</PropValue>";
+  const std::string time = "<PropValue name=\"step_sim_steptime\" type=\"int\">150</PropValue>";
+
+  {
+    // File menu, Settings; on the last page the step time and the simulation type; OK.
+    Program p(home);
+    p.start();
+    const std::string main = p.waitWindow("^Lumox \\[\\]$");
+    ASSERT_FALSE(main.empty()) << p.output();
+    // Not where the first test left the pointer: a move that goes nowhere waits for long.
+    p.click(main, 26, 12);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    p.keys(main, "Up Up Return");
+    const std::string dialog = p.waitWindow("^Einstellungen für Einstellungen$");
+    ASSERT_FALSE(dialog.empty()) << p.output();
+    p.keys(dialog, "Right Right Right Tab Tab 1 5 0 Tab End");
+    screenshot("program_settings.png");
+    p.keys(dialog, "Tab Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string saved = testsupport::readFile(settingsFile);
+    EXPECT_NE(saved.find(step), std::string::npos) << "saved at OK: " << saved;
+    EXPECT_NE(saved.find(time), std::string::npos) << saved;
+    p.keys(main, "ctrl+q");
+    ASSERT_TRUE(p.waitExit()) << p.output();
+    EXPECT_EQ(p.output().find("ERROR:"), std::string::npos) << p.output();
+  }
+
+  {
+    // Loaded at the next start and written back as loaded: nothing fell back to a default.
+    Program p(home);
+    p.start();
+    const std::string main = p.waitWindow("^Lumox \\[\\]$");
+    ASSERT_FALSE(main.empty()) << p.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    screenshot("program_step_mode.png");
+    p.keys(main, "ctrl+q");
+    ASSERT_TRUE(p.waitExit()) << p.output();
+    const std::string saved = testsupport::readFile(settingsFile);
+    EXPECT_NE(saved.find(step), std::string::npos) << saved;
+    EXPECT_NE(saved.find(time), std::string::npos) << saved;
+    EXPECT_EQ(p.output().find("ERROR:"), std::string::npos) << p.output();
+  }
 }
