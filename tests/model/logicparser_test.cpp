@@ -198,7 +198,8 @@ TEST(LogicBin, FlatChainsOfAnyLengthEvaluate) {
   for (int i = 0; i < 5000; ++i) mixed += "a & !b | ";
   mixed += "c";
   LogicBin root(mixed, nullptr);
-  EXPECT_EQ(root.op, '|');
+  ASSERT_EQ(root.op, '|');
+  ASSERT_NE(root.right, nullptr);
   EXPECT_EQ(root.right->name, "c");
   EXPECT_EQ(root.depth(), 5000 + 2);
   std::map<std::string, bool> v{{"a", true}, {"b", false}};
