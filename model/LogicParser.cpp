@@ -28,7 +28,9 @@ LogicBin::LogicBin(std::string& term, LogicBin* parent, int nesting)
 LogicBin::LogicBin(LogicBin* parent, int nesting)
     : left(nullptr), right(nullptr), parent(parent), op(0), nesting(nesting) {}
 
-LogicBin::~LogicBin() {
+LogicBin::~LogicBin() { clear(); }
+
+void LogicBin::clear() {
   // A long chain hangs on the left; it is taken down in a loop, not by recursion.
   LogicBin* l = left;
   while (l) {
@@ -37,17 +39,7 @@ LogicBin::~LogicBin() {
     delete l;
     l = next;
   }
-  delete right;
-}
-
-void LogicBin::clear() {
-  LogicBin* old = left;
   left = nullptr;
-  if (old) {
-    // Through a temporary root, so that the chain goes by the loop above.
-    LogicBin holder(nullptr, 0);
-    holder.left = old;
-  }
   delete right;
   right = nullptr;
   op = 0;
