@@ -12,7 +12,6 @@
 #include <giomm/error.h>
 #include <giomm/file.h>
 #include <giomm/init.h>
-#include <glibmm/fileutils.h>
 #include <libxml++/libxml++.h>
 
 #include "core/Helpers.h"
@@ -172,24 +171,16 @@ bool App::saveSettings() {
   }
   Complex2::saveNew = oldSaveNew;
 
-  const bool existed = FileExists(path);
-  if (!isFileWritable(path)) {
-    std::cerr << "Konnte Einstellungen nicht schreiben." << std::endl;
-    return false;
-  }
-  // Written beside the old file and renamed over it, so a failed write never leaves half a file.
-  std::string failure;
+  // The old file is replaced whole or not at all, and a missing one is never made empty first:
+  // a start killed at any moment leaves either no settings file or a complete one.
+  std::string reason;
   try {
-    Glib::file_set_contents(path, doc.write_to_string_formatted("UTF-8"));
-    return true;
-  } catch (const Glib::Error& e) {
-    failure = e.what().raw();
+    if (replaceFile(path, doc.write_to_string_formatted("UTF-8").raw(), reason)) return true;
   } catch (const std::exception& e) {
-    failure = e.what();
+    reason = e.what();
   }
-  // The test above created an empty file where none was; it must not stand for the settings.
-  if (!existed) g_unlink(path.c_str());
-  std::cerr << "Konnte Einstellungen nicht schreiben: " << failure << std::endl;
+  std::cerr << "Konnte Einstellungen nicht schreiben: " << path << ": " << reason << "."
+            << std::endl;
   return false;
 }
 

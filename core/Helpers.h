@@ -24,6 +24,12 @@ bool FileNotExists(const std::string& path);
 // Opens the file for appending (creating it empty when missing); true when that worked.
 bool isFileWritable(const std::string& path);
 
+// Writes text to a hidden temporary file beside path and renames it over path, so that a failed
+// write leaves the old file whole; an existing file keeps its permissions, a symbolic link is
+// followed. A success also removes what earlier writes of the same path, killed half way, left
+// behind. False when any step failed; reason then holds the system's text for it.
+bool replaceFile(const std::string& path, const std::string& text, std::string& reason);
+
 // First child element of that name, or null.
 xmlpp::Element* getFirstElement(xmlpp::Element* element, const std::string& name);
 

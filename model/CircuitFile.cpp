@@ -1,12 +1,6 @@
 // Reading and writing circuit files and circuit bodies.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -272,67 +266,27 @@ class BodyReader {
   std::unordered_map<std::string, std::string> m_renamed;
 };
 
-std::string targetAddress(const CircuitContainer* circuit, const CircuitIO* target) {
-  if (target->owner == circuit) return "out." + target->name;
+// How body names the target of a link from source; empty when the link is not body's to write.
+// The pins of an inner circuit carry links on both sides: those inside it are written in its
+// own body (or file), those outside in body.
+std::string targetAddress(const CircuitContainer* body, const CircuitIO* source,
+                          const CircuitIO* target) {
+  if (target->owner == body) return (target->ioType == IO_INPUT ? "in." : "out.") + target->name;
+  if (target->owner->parent != body || target->ioType != IO_INPUT) return "";
+  // From an embedded circuit's output back to its own input: its body holds that link.
+  if (source->owner == target->owner && target->owner->type == "container") return "";
   return target->owner->name + "." + target->name;
 }
 
-void writeConnect(xmlpp::Element* body, const std::string& from, const std::string& to) {
-  xmlpp::Element* e = body->add_child("connect");
-  e->set_attribute("from", from);
-  e->set_attribute("to", to);
-}
-
-// Writes text to a new file in the folder of path and renames it over path, so that a failed
-// write leaves the old file whole.
-bool replaceFile(const std::string& path, const std::string& text) {
-  std::string target = path;
-  struct stat st;
-  bool exists = ::lstat(path.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) {
-    target = canonicalPath(path);
-    exists = ::stat(target.c_str(), &st) == 0;
+void writeConnects(xmlpp::Element* body, const CircuitContainer* circuit, const CircuitIO* source,
+                   const std::string& from) {
+  for (const CircuitIO* t : source->targets) {
+    const std::string to = targetAddress(circuit, source, t);
+    if (to.empty()) continue;
+    xmlpp::Element* e = body->add_child("connect");
+    e->set_attribute("from", from);
+    e->set_attribute("to", to);
   }
-  if (exists) {
-    // A file that may not be written is not replaced either.
-    int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return false;
-    ::close(fd);
-  }
-  std::string dir = ".";
-  std::string::size_type slash = target.rfind('/');
-  if (slash != std::string::npos) dir = slash == 0 ? "/" : target.substr(0, slash);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string tmpl = dir + "/." + base + ".XXXXXX";
-  std::vector<char> tmp(tmpl.begin(), tmpl.end());
-  tmp.push_back('\0');
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  mode_t mode = 0666;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
-  }
-  bool ok = ::fchmod(fd, mode) == 0;
-  const char* p = text.data();
-  size_t left = text.size();
-  while (ok && left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else {
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tmp.data(), target.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.data());
-  return ok;
 }
 
 }  // namespace
@@ -379,12 +333,11 @@ void CircuitContainer::saveXml(xmlpp::Element* body) {
         inner->saveXml(e->add_child("circuit"));
     }
   }
-  for (CircuitInput* pin : inputs)
-    for (CircuitIO* t : pin->targets) writeConnect(body, "in." + pin->name, targetAddress(this, t));
+  for (CircuitInput* pin : inputs) writeConnects(body, this, pin, "in." + pin->name);
   for (CircuitChild* child : children)
     for (CircuitOutput* pin : child->outputs)
-      for (CircuitIO* t : pin->targets)
-        writeConnect(body, child->name + "." + pin->name, targetAddress(this, t));
+      writeConnects(body, this, pin, child->name + "." + pin->name);
+  for (CircuitOutput* pin : outputs) writeConnects(body, this, pin, "out." + pin->name);
 }
 
 bool CircuitContainer::saveFile(const std::string& path) {
@@ -409,7 +362,10 @@ bool CircuitContainer::saveFile(const std::string& path) {
               << oneLine(ex.what()) << std::endl;
     return false;
   }
-  return replaceFile(path, text);
+  std::string reason;
+  if (replaceFile(path, text, reason)) return true;
+  std::cerr << "Konnte Schaltung nicht speichern: " << path << ": " << reason << "." << std::endl;
+  return false;
 }
 
 void CircuitContainer::loadXml(xmlpp::Element* body) {
@@ -447,6 +403,10 @@ bool CircuitContainer::loadFile(const std::string& path) {
   std::string bytes;
   if (!readWholeFile(path, bytes)) {
     std::cerr << "Die Datei " << path << " kann nicht gelesen werden." << std::endl;
+    return false;
+  }
+  if (bytes.find_first_not_of(" \t\r\n") == std::string::npos) {
+    std::cerr << "Die Datei " << path << " ist leer." << std::endl;
     return false;
   }
   xmlpp::DomParser parser;

@@ -1,17 +1,49 @@
 #include "model/LogicParser.h"
 
 #include <memory>
+#include <vector>
 
 #include "core/Helpers.h"
 
-LogicBin::LogicBin(std::string& term, LogicBin* parent)
-    : left(nullptr), right(nullptr), parent(parent), op(0) {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The nodes from n down its left operands, n first.
+std::vector<LogicBin*> leftSpine(LogicBin* n) {
+  std::vector<LogicBin*> spine;
+  for (; n; n = n->left) spine.push_back(n);
+  return spine;
+}
+
+}  // namespace
+
+LogicBin::LogicBin(std::string& term, LogicBin* parent) : LogicBin(term, parent, 0) {}
+
+LogicBin::LogicBin(std::string& term, LogicBin* parent, int nesting)
+    : left(nullptr), right(nullptr), parent(parent), op(0), nesting(nesting) {
   parse(term);
 }
 
-LogicBin::~LogicBin() {
-  delete left;
+LogicBin::LogicBin(LogicBin* parent, int nesting)
+    : left(nullptr), right(nullptr), parent(parent), op(0), nesting(nesting) {}
+
+LogicBin::~LogicBin() { clear(); }
+
+void LogicBin::clear() {
+  // A long chain hangs on the left; it is taken down in a loop, not by recursion.
+  LogicBin* l = left;
+  while (l) {
+    LogicBin* next = l->left;
+    l->left = nullptr;
+    delete l;
+    l = next;
+  }
+  left = nullptr;
   delete right;
+  right = nullptr;
+  op = 0;
+  name.clear();
 }
 
 int* LogicBin::logic_parser_levels(std::string& term) {
@@ -35,18 +67,20 @@ int* LogicBin::logic_parser_levels(std::string& term) {
 }
 
 bool LogicBin::parse(std::string& term) {
+  typedef std::string::size_type Pos;
+  const Pos none = std::string::npos;
   trim_inplace(term);
   if (term.empty()) return false;
   std::unique_ptr<int[]> levels(logic_parser_levels(term));
   if (!levels) return false;
-  if (layer() > maxDepth) {
+  if (nesting > maxDepth) {
     tooDeep = true;
     return false;
   }
 
   // Strip one enclosing pair, never more: ((a)) keeps its inner pair.
   if (term[0] == '(') {
-    std::string::size_type close = 1;
+    Pos close = 1;
     while (close < term.size() && levels[close] != 0) ++close;
     if (close == term.size() - 1 && term[close] == ')') {
       term = term.substr(1, term.size() - 2);
@@ -55,40 +89,85 @@ bool LogicBin::parse(std::string& term) {
   }
 
   // A successful parse replaces whatever this node held before.
-  delete left;
-  delete right;
-  left = right = nullptr;
-  name.clear();
+  clear();
 
-  for (char o : ops) {
-    for (std::string::size_type i = term.size(); i-- > 0;) {
-      if (levels[i] > 0 || term[i] != o) continue;
-      std::string leftText = term.substr(0, i);
-      std::string rightText = term.substr(i + 1);
-      trim_inplace(leftText);
-      trim_inplace(rightText);
-      op = o;
-      if (!leftText.empty()) left = new LogicBin(leftText, this);
-      if (!rightText.empty() && !(left && left->tooDeep)) right = new LogicBin(rightText, this);
-      if ((left && left->tooDeep) || (right && right->tooDeep)) {
-        delete left;
-        delete right;
-        left = right = nullptr;
-        op = 0;
-        tooDeep = true;
-        return false;
+  // Each pass builds one node of the left chain on text[begin, end). That range is always
+  // balanced and starts at level 0, so the levels of the whole text hold for it.
+  const std::string* text = &term;
+  std::string own;  // the text of a left operand that lost its enclosing pair
+  std::unique_ptr<int[]> ownLevels;
+  const int* lv = levels.get();
+  Pos begin = 0, end = term.size();
+  // Operators before ops[k] are absent from the range, and ops[k] from position from onwards.
+  size_t k = 0;
+  Pos from = end;
+  LogicBin* node = this;
+  int level = nesting;
+  for (;;) {
+    Pos at = none;
+    for (; k < sizeof(ops); ++k, from = end) {
+      for (Pos i = from; i-- > begin;) {
+        if (lv[i] <= 0 && (*text)[i] == ops[k]) {
+          at = i;
+          break;
+        }
       }
+      if (at != none) break;
+    }
+    if (at == none) {
+      node->op = 0;
+      node->name = text->substr(begin, end - begin);
       return true;
     }
+    node->op = ops[k];
+
+    Pos rightBegin = at + 1, rightEnd = end;
+    while (rightBegin < rightEnd && isBlank((*text)[rightBegin])) ++rightBegin;
+    while (rightEnd > rightBegin && isBlank((*text)[rightEnd - 1])) --rightEnd;
+    if (rightBegin < rightEnd) {
+      std::string rightText = text->substr(rightBegin, rightEnd - rightBegin);
+      node->right = new LogicBin(rightText, node, level + 1);
+      if (node->right->tooDeep) break;
+    }
+
+    Pos leftBegin = begin, leftEnd = at;
+    while (leftBegin < leftEnd && isBlank((*text)[leftBegin])) ++leftBegin;
+    while (leftEnd > leftBegin && isBlank((*text)[leftEnd - 1])) --leftEnd;
+    if (leftBegin == leftEnd) return true;
+    if (node->op == opNOT) ++level;
+    if (level > maxDepth) break;
+    node->left = new LogicBin(node, level);
+    // The text before the operator balances exactly when the operator stands at level 0;
+    // otherwise the left operand stays an empty leaf, as its own parse would leave it.
+    if (lv[at] != 0) return true;
+    node = node->left;
+    begin = leftBegin;
+    end = leftEnd;
+    from = end;
+
+    if ((*text)[begin] == '(') {
+      Pos close = begin + 1;
+      while (close < end && lv[close] != 0) ++close;
+      if (close == end - 1 && (*text)[close] == ')') {
+        std::string inner = text->substr(begin + 1, end - begin - 2);
+        own.swap(inner);
+        text = &own;
+        ownLevels.reset(logic_parser_levels(own));
+        lv = ownLevels.get();
+        begin = 0;
+        end = own.size();
+        k = 0;
+        from = end;
+        if (++level > maxDepth) break;
+      }
+    }
   }
-  op = 0;
-  name = term;
-  return true;
+  clear();
+  tooDeep = true;
+  return false;
 }
 
-bool LogicBin::eval(std::map<std::string, bool>& values) {
-  bool l = left ? left->eval(values) : false;
-  bool r = right ? right->eval(values) : false;
+bool LogicBin::combine(bool l, bool r, std::map<std::string, bool>& values) const {
   switch (op) {
     case 0: {
       auto it = values.find(name);
@@ -107,14 +186,27 @@ bool LogicBin::eval(std::map<std::string, bool>& values) {
   }
 }
 
-std::string LogicBin::parseErrorText(const std::string& term) {
+bool LogicBin::eval(std::map<std::string, bool>& values) {
+  if (!left) return combine(false, right ? right->eval(values) : false, values);
+  // Up the left chain from its deepest node, each node's left value the one before.
+  std::vector<LogicBin*> spine = leftSpine(this);
+  bool value = false;
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    LogicBin* n = *it;
+    const bool l = n->left ? value : false;
+    const bool r = n->right ? n->right->eval(values) : false;
+    value = n->combine(l, r, values);
+  }
+  return value;
+}
+
+std::string LogicBin::parseErrorText(const std::string& term, const std::string& reason) {
   std::string shown = term;
   trim_inplace(shown);
   if (shown.empty()) return "";
   const std::string::size_type maxShown = 60;
   if (shown.size() > maxShown) shown = shown.substr(0, maxShown) + " ...";
-  return "Der logische Term \"" + shown +
-         "\" kann nicht gelesen werden: Klammern nicht ausgeglichen oder zu tief verschachtelt.";
+  return "Der logische Term \"" + shown + "\" kann nicht gelesen werden: " + reason + ".";
 }
 
 bool LogicBin::eval(std::string term, std::map<std::string, bool>& values, std::string& error) {
@@ -126,9 +218,15 @@ bool LogicBin::eval(std::string term, std::map<std::string, bool>& values, std::
 }
 
 int LogicBin::depth() {
-  int l = left ? left->depth() + 1 : 0;
-  int r = right ? right->depth() + 1 : 0;
-  return l > r ? l : r;
+  std::vector<LogicBin*> spine = leftSpine(this);
+  int d = 0;  // of the left operand of the node at hand
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    LogicBin* n = *it;
+    const int l = n->left ? d + 1 : 0;
+    const int r = n->right ? n->right->depth() + 1 : 0;
+    d = l > r ? l : r;
+  }
+  return d;
 }
 
 int LogicBin::layer() {

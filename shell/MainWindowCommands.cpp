@@ -104,15 +104,16 @@ void MainWindow::on_action_Paste() {
   update_paste_status();
 }
 // A newly written file joins the circuit list before the errors are shown.
+// What the save reported is shown under its own phrase before the list reload shows its own.
 void MainWindow::on_action_Save() {
   if (CircuitTab* tab = getCurrentTab()) tab->command_save();
-  reloadCircuits();
   App::fetchError("Beim Speichern", *this);
+  reloadCircuits();
 }
 void MainWindow::on_action_SaveAs() {
   if (CircuitTab* tab = getCurrentTab()) tab->command_save_as();
-  reloadCircuits();
   App::fetchError("Beim Speichern unter", *this);
+  reloadCircuits();
 }
 
 void MainWindow::on_action_Diagram() {

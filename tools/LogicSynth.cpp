@@ -5,6 +5,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 
+#include "core/App.h"
+#include "core/Helpers.h"
 #include "editor/CircuitTab.h"
 #include "model/EditableCircuit.h"
 #include "model/LogicParser.h"
@@ -38,6 +40,25 @@ const char* gateType(char op) {
   }
 }
 
+// Why a parsed tree cannot become gates; empty when it can. Left chains are walked in a loop.
+std::string flaw(const LogicBin& top) {
+  for (const LogicBin* n = &top; n; n = n->left) {
+    if (n->op == 0) {
+      // Only a part whose own parse failed is a leaf without a name.
+      return n->name.empty() ? "Klammern nicht ausgeglichen" : "";
+    }
+    if (n->op == LogicBin::opNOT) {
+      if (!n->right) return "nach \"!\" fehlt ein Operand";
+      if (n->left) return "vor \"!\" fehlt ein Operator";
+    } else if (!n->left || !n->right) {
+      return std::string("bei \"") + n->op + "\" fehlt ein Operand";
+    }
+    const std::string inner = flaw(*n->right);
+    if (!inner.empty()) return inner;
+  }
+  return "";
+}
+
 }  // namespace
 
 int _get_number_in_layer(LogicBin* cur, LogicBin* target, int layer, bool& found) {
@@ -60,7 +81,32 @@ int _get_number_in_layer(LogicBin* cur, LogicBin* target, int layer, bool& found
 
 // ---- building ----
 
+bool LogicSynthBuilder::readable(const std::string& term) {
+  std::string text = term;
+  trim_inplace(text);
+  if (text.empty()) {
+    std::cerr << "Es wurde kein logischer Term eingegeben." << std::endl;
+    return false;
+  }
+  std::string none;
+  LogicBin tree(none, nullptr);
+  std::string reason;
+  if (!tree.parse(text)) {
+    reason = "Klammern nicht ausgeglichen oder zu tief verschachtelt";
+  } else {
+    reason = flaw(tree);
+    // Each gate of the longest path takes its share of the stack while it is built.
+    if (reason.empty() && tree.depth() > LogicBin::maxDepth)
+      reason = "mehr als " + std::to_string(LogicBin::maxDepth) +
+               " Gatter hintereinander sind für die Synthese zu viele";
+  }
+  if (reason.empty()) return true;
+  std::cerr << LogicBin::parseErrorText(term, reason) << std::endl;
+  return false;
+}
+
 bool LogicSynthBuilder::build(EditableCircuit& circuit, std::string term) {
+  if (!readable(term)) return false;
   LogicBin tree(term, nullptr);
   synth(circuit, tree);
   return true;
@@ -146,19 +192,27 @@ LogicSynth::LogicSynth(Gtk::Window& parent)
       "Geben Sie einen logischen (boolschen) Term ein:");
   content->pack_start(*help, Gtk::PACK_EXPAND_WIDGET);
   content->pack_start(termEntry, Gtk::PACK_EXPAND_WIDGET);
+  termEntry.set_activates_default(true);
+  set_default_response(Gtk::RESPONSE_OK);
   content->pack_start(normalFormCheck, Gtk::PACK_EXPAND_WIDGET);
   normalFormCheck.set_sensitive(false);
   show_all();
 }
 
-int LogicSynth::run() { return Gtk::Dialog::run(); }
+int LogicSynth::run() {
+  for (;;) {
+    const int response = Gtk::Dialog::run();
+    if (response != Gtk::RESPONSE_OK || readable(termEntry.get_text().raw())) return response;
+    App::fetchError("Bei der Schaltungs-Synthese", *this);
+  }
+}
 
 bool LogicSynth::execute(EditableCircuit& circuit) {
   return build(circuit, termEntry.get_text().raw());
 }
 
 bool LogicSynth::executeInTab(CircuitTab& tab) {
-  execute(*tab.shownCircuit);
+  if (!execute(*tab.shownCircuit)) return false;
   tab.circuit->update();
   tab.undoManager.clear();
   tab.bookUndoStep("Neue Schaltung");

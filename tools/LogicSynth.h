@@ -21,8 +21,11 @@ class LogicSynthBuilder {
  public:
   virtual ~LogicSynthBuilder() = default;
 
-  // Parses term and builds it into circuit; always true.
+  // Parses term and builds it into circuit; false, with a line and nothing built, when the
+  // term cannot be read (see readable).
   bool build(EditableCircuit& circuit, std::string term);
+  // True when term parses and every operator has its operands; otherwise a line says why.
+  static bool readable(const std::string& term);
   // The whole term, linked to the circuit's output "y".
   void synth(EditableCircuit& circuit, LogicBin& top);
   // One node with its operands; the pin that carries the node's value, or null.
@@ -35,12 +38,13 @@ class LogicSynth : public Gtk::Dialog, public LogicSynthBuilder {
  public:
   explicit LogicSynth(Gtk::Window& parent);
 
+  // Ok with a term that cannot be read shows why and asks again; Enter in the entry is Ok.
   int run();
-  // Builds the entry's term into circuit; always true.
+  // Builds the entry's term into circuit; false when it cannot be read.
   bool execute(EditableCircuit& circuit);
   // Builds the term into the tab's shown circuit, simulates it once and makes the result the
   // start of the tab's undo history, so that an Undo cannot take the gates away again; the
-  // tab is then marked changed and refreshed.
+  // tab is then marked changed and refreshed. A term that cannot be read changes nothing.
   bool executeInTab(CircuitTab& tab);
 
   Gtk::Entry termEntry;

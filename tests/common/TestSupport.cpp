@@ -1,9 +1,16 @@
 #include "tests/common/TestSupport.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <glib.h>
 #include <gtk/gtk.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -21,6 +28,46 @@ void initHome() {
 }
 
 const std::string& homeDir() { return g_home; }
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &m_oldAction);
+  getrlimit(RLIMIT_FSIZE, &m_old);
+  struct rlimit small = m_old;
+  small.rlim_cur = bytes;
+  if (setrlimit(RLIMIT_FSIZE, &small) != 0) throw std::runtime_error("setrlimit failed");
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  setrlimit(RLIMIT_FSIZE, &m_old);
+  sigaction(SIGXFSZ, &m_oldAction, nullptr);
+}
+
+bool killedAtFileSize(rlim_t bytes, const std::function<void()>& work) {
+  std::cout.flush();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    signal(SIGXFSZ, SIG_DFL);
+    struct rlimit small;
+    getrlimit(RLIMIT_FSIZE, &small);
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+    work();
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}
 
 std::string makeTempDir(const std::string& prefix) {
   std::string tmpl = g_home + "/" + prefix + "-XXXXXX";

@@ -1,5 +1,9 @@
 // Small helpers shared by the test programs.
 #pragma once
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <functional>
 #include <string>
 
 namespace testsupport {
@@ -15,6 +19,25 @@ void writeFile(const std::string& path, const std::string& content);
 
 // Runs the GTK main loop until no events are pending (GUI tests only).
 void pumpEvents();
+
+// While it lives, no file of this process may grow beyond the given size: writes past it fail
+// with EFBIG, for root too. Output to files (a redirected standard output) fails meanwhile.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit m_old;
+  struct sigaction m_oldAction;
+};
+
+// Runs work in a child process in which a file write past bytes kills the process (SIGXFSZ),
+// like a save killed half way; true when the child was killed so. The child's standard output
+// and error go nowhere.
+bool killedAtFileSize(rlim_t bytes, const std::function<void()>& work);
 
 // Source folder of the test fixtures (tests/).
 inline std::string dataDir() { return LUMOX_TEST_DATA; }

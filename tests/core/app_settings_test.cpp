@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <glib.h>
 #include <glibmm/fileutils.h>
 #include <libxml++/libxml++.h>
 
@@ -180,7 +182,8 @@ TEST_F(AppSettings, UnwritableTargetReportsAndFails) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(App::saveSettings());
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(errors(), "Konnte Einstellungen nicht schreiben.\n");
+  EXPECT_EQ(errors(), "Konnte Einstellungen nicht schreiben: " + settingsFile() + ": " +
+                          g_strerror(ENOENT) + ".\n");
   EXPECT_FALSE(DirectoryExists(App::system_lumox_path.c_str()));
 }
 
@@ -217,7 +220,8 @@ TEST_F(AppSettings, FailedWriteLeavesTheOldFileWhole) {
   const std::string old = "<lumox version=\"2\" type=\"complex\"/>\n";
   writeFile(settingsFile(), old);
   EXPECT_FALSE(saveWithTinyFileLimit());
-  EXPECT_EQ(errors().rfind("Konnte Einstellungen nicht schreiben: ", 0), 0u);
+  EXPECT_EQ(errors(), "Konnte Einstellungen nicht schreiben: " + settingsFile() + ": " +
+                          g_strerror(EFBIG) + ".\n");
   EXPECT_EQ(readFile(settingsFile()), old);
   // No temporary file is left beside it.
   EXPECT_EQ(folderNames(App::system_lumox_path), std::vector<std::string>{".settings.xml"});
@@ -227,6 +231,18 @@ TEST_F(AppSettings, FailedFirstWriteLeavesNoEmptyFile) {
   EXPECT_FALSE(saveWithTinyFileLimit());
   EXPECT_EQ(errors().rfind("Konnte Einstellungen nicht schreiben: ", 0), 0u);
   EXPECT_TRUE(folderNames(App::system_lumox_path).empty());
+}
+
+TEST_F(AppSettings, AKilledFirstStartLeavesNoEmptyFileAndTheNextSaveTidiesUp) {
+  ASSERT_TRUE(testsupport::killedAtFileSize(16, [] { App::saveSettings(); }));
+  EXPECT_FALSE(g_file_test(settingsFile().c_str(), G_FILE_TEST_EXISTS));
+  EXPECT_EQ(folderNames(App::system_lumox_path).size(), 1u);  // the killed write's own file
+
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(App::saveSettings());
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(folderNames(App::system_lumox_path), std::vector<std::string>{".settings.xml"});
+  EXPECT_EQ(errors(), "");
 }
 
 TEST_F(AppSettings, SaveReplacesAnExistingFile) {

@@ -6,6 +6,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include <cerrno>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -552,13 +553,20 @@ TEST_F(CircuitTabTest, ReloadAsksOnlyWhenNeeded) {
 TEST_F(CircuitTabTest, ASnapshotThatCannotBeWrittenIsReportedAndNotBooked) {
   openDemo();
   App::home_lumox_path = work + "/fehlt/gar/nicht";
+  const std::string snapshotFile = App::home_lumox_path + "/undo-" +
+                                   std::to_string(tab->getTabId()) + "-1.tmp";
   tab->visual->findVisual(child("g"))->setPos(200, 100);
   tab->widget.on_circuitstate(STATE_MOVED);
   App::home_lumox_path = work;
   EXPECT_EQ(1u, tab->undoManager.items.size());
   EXPECT_EQ(1u, tab->undoManager.number);
   EXPECT_TRUE(tab->modified);
-  EXPECT_NE(std::string::npos, App::getErrString(true).find("Undo-Datei nicht schreibbar ("));
+  const std::string errors = App::getErrString(true);
+  EXPECT_NE(std::string::npos, errors.find("Undo-Datei nicht schreibbar ("));
+  // The reason, in the system's words, for the file that could not be written.
+  EXPECT_NE(std::string::npos,
+            errors.find(snapshotFile + ": " + std::string(g_strerror(ENOENT)) + "."))
+      << errors;
 }
 
 TEST_F(CircuitTabTest, SavingANewCircuitAsksForANameAndAppendsTheExtension) {

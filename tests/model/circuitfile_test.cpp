@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <glib.h>
 #include <libxml++/libxml++.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -274,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, BadFileTest,
     ::testing::Values(
         BadFile{"not_wellformed.cir", false, 0, {"not_wellformed.cir ist keine lesbare"}},
-        BadFile{"empty.cir", false, 0, {"empty.cir ist keine lesbare Schaltungsdatei"}},
+        BadFile{"empty.cir", false, 0, {"/empty.cir ist leer."}},
         BadFile{"no_circuit.cir", false, 0, {"no_circuit.cir ist keine vollständige Schaltungsdatei"}},
         BadFile{"no_settings.cir", false, 0, {"no_settings.cir ist keine vollständige"}},
         BadFile{"gibt_es_nicht.cir", false, 0, {"gibt_es_nicht.cir existiert nicht."}},
@@ -534,6 +537,148 @@ TEST_F(CircuitFileTest, SaveReplacesTheFileWholeOrNotAtAll) {
   ASSERT_EQ(0, lstat(link.c_str(), &st));
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_NE(std::string::npos, readFile(path).find("ueber_link"));
+}
+
+TEST_F(CircuitFileTest, EmptyFilesSayTheyAreEmpty) {
+  for (const char* content : {"", " \n\t\r\n"}) {
+    std::string path = dir + "/leer.cir";
+    writeFile(path, content);
+    ToplevelCircuit c;
+    CerrCapture err;
+    EXPECT_FALSE(c.loadFile(path));
+    EXPECT_EQ("Die Datei " + path + " ist leer.\n", err.text());
+  }
+}
+
+// Every failed save says which file and why, in the system's words, and keeps the old file.
+TEST_F(CircuitFileTest, AFailedSaveNamesTheFileAndTheReason) {
+  ToplevelCircuit c;
+  buildSample(c);
+  std::string old = dir + "/alt.cir";
+  writeFile(old, "alt");
+  std::string folder = dir + "/ordner.cir";
+  mkdir(folder.c_str(), 0755);
+  struct Case {
+    std::string path;
+    int error;
+    bool sizeLimit;
+  } cases[] = {
+      {old, EFBIG, true},
+      {folder, EISDIR, false},
+      {dir + "/fehlt/x.cir", ENOENT, false},
+      {old + "/x.cir", ENOTDIR, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.path);
+    CerrCapture err;
+    bool saved;
+    {
+      std::unique_ptr<testsupport::FileSizeLimit> limit;
+      if (k.sizeLimit) limit.reset(new testsupport::FileSizeLimit(64));
+      saved = c.saveFile(k.path);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ("Konnte Schaltung nicht speichern: " + k.path + ": " + g_strerror(k.error) + ".\n",
+              err.text());
+  }
+  EXPECT_EQ("alt", readFile(old));
+  EXPECT_EQ((std::vector<std::string>{"alt.cir", "ordner.cir"}), [this] {
+    std::vector<std::string> names = listDir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+  }());
+}
+
+TEST_F(CircuitFileTest, TheNextSaveRemovesWhatAKilledSaveLeftBehind) {
+  ToplevelCircuit c;
+  buildSample(c);
+  std::string path = dir + "/ziel.cir";
+  writeFile(path, "alt");
+  ASSERT_TRUE(testsupport::killedAtFileSize(100, [&] { c.saveFile(path); }));
+  ASSERT_TRUE(testsupport::killedAtFileSize(200, [&] { c.saveFile(path); }));
+  EXPECT_EQ("alt", readFile(path));
+  std::vector<std::string> left = listDir(dir);
+  ASSERT_EQ(3u, left.size());
+
+  // Hidden files of other names, or of another form, are not the save's own.
+  const std::vector<std::string> others = {".ziel.cir", ".ziel.cir.bak", "ziel.cir.tmp-abcdef",
+                                           ".andere.cir.tmp-abcdef", ".ziel.cir.tmp-abc"};
+  for (const std::string& name : others) writeFile(dir + "/" + name, "fremd");
+  ASSERT_TRUE(c.saveFile(path));
+  std::vector<std::string> now = listDir(dir);
+  std::sort(now.begin(), now.end());
+  std::vector<std::string> expected = others;
+  expected.push_back("ziel.cir");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, now);
+}
+
+// A circuit's own output may drive elements of the same circuit, at the top and inside embedded
+// and file sub-circuits; such links come back from a saved file and nothing lands elsewhere.
+TEST_F(CircuitFileTest, LinksFromOwnOutputsSurviveSaveAndReload) {
+  App::cir_path = dir;
+  // q = !p, and q drives the inner "k" for r = p.
+  const std::string chain =
+      "<in name=\"p\" pinCount=\"1\"/><out name=\"q\" pinCount=\"1\"/>"
+      "<out name=\"r\" pinCount=\"1\"/>"
+      "<component name=\"m\" cirid=\"not\"/><component name=\"k\" cirid=\"not\"/>"
+      "<connect from=\"in.p\" to=\"m.a\"/><connect from=\"m.x\" to=\"out.q\"/>"
+      "<connect from=\"out.q\" to=\"k.a\"/><connect from=\"k.x\" to=\"out.r\"/>";
+  const std::string subFile = bodyFile("kette.cir", chain);
+  // y = !a, z = y & b, w = b through the chain, kk = a through the outer "k" (its pin a is
+  // free, as the inner "k"'s is not), u = a ^ b.
+  const std::string topFile = bodyFile(
+      "oben.cir",
+      "<in name=\"a\"/><in name=\"b\"/><out name=\"y\"/><out name=\"z\"/><out name=\"w\"/>"
+      "<out name=\"kk\"/><out name=\"u\"/>"
+      "<component name=\"n1\" cirid=\"not\"/><component name=\"n2\" cirid=\"and\"/>"
+      "<component name=\"s\" cirid=\"kette\"/><component name=\"k\" cirid=\"or\"/>"
+      "<component name=\"box\" cirid=\"container\"><circuit>"
+      "<in name=\"p\"/><in name=\"t\"/><out name=\"q\"/><out name=\"r\"/>"
+      "<component name=\"g\" cirid=\"xor\"/>"
+      "<connect from=\"in.p\" to=\"out.q\"/><connect from=\"out.q\" to=\"g.a\"/>"
+      "<connect from=\"in.t\" to=\"g.b\"/><connect from=\"g.x\" to=\"out.r\"/>"
+      "</circuit></component>"
+      "<connect from=\"in.a\" to=\"n1.a\"/><connect from=\"n1.x\" to=\"out.y\"/>"
+      "<connect from=\"out.y\" to=\"n2.a\"/><connect from=\"in.b\" to=\"n2.b\"/>"
+      "<connect from=\"n2.x\" to=\"out.z\"/><connect from=\"in.b\" to=\"s.p\"/>"
+      "<connect from=\"s.r\" to=\"out.w\"/><connect from=\"k.x\" to=\"out.kk\"/>"
+      "<connect from=\"in.a\" to=\"k.b\"/><connect from=\"in.a\" to=\"box.p\"/><connect from=\"in.b\" to=\"box.t\"/>"
+      "<connect from=\"box.r\" to=\"out.u\"/>");
+
+  auto table = [](ToplevelCircuit& c) {
+    std::vector<unsigned int> rows;
+    for (unsigned int v = 0; v < (1u << c.inputs.size()); ++v) {
+      c.setInputValue(v);
+      c.update();
+      rows.push_back(c.getOutputValue());
+    }
+    return rows;
+  };
+  struct File {
+    std::string path;
+    std::vector<unsigned int> expected;  // outputs in pin order, the first in the lowest bit
+  } files[] = {
+      {subFile, {0b01, 0b10}},
+      {topFile, {0b00001, 0b11000, 0b10111, 0b01100}},
+  };
+  for (const File& f : files) {
+    SCOPED_TRACE(f.path);
+    CerrCapture err;
+    ToplevelCircuit original;
+    ASSERT_TRUE(original.loadFile(f.path));
+    ASSERT_EQ(f.expected, table(original));
+    const std::string copy = dir + "/kopie.cir";
+    ASSERT_TRUE(original.saveFile(copy));
+    ToplevelCircuit reloaded;
+    ASSERT_TRUE(reloaded.loadFile(copy));
+    EXPECT_EQ(f.expected, table(reloaded));
+    EXPECT_EQ("", err.text());
+    // Written again, the file is the same: nothing was added or lost on the way.
+    const std::string again = dir + "/nochmal.cir";
+    ASSERT_TRUE(reloaded.saveFile(again));
+    EXPECT_EQ(readFile(copy), readFile(again));
+  }
 }
 
 }  // namespace

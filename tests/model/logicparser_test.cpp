@@ -171,19 +171,47 @@ TEST(LogicBin, StaticEvalReportsOnlyUnparsableTerms) {
   EXPECT_EQ(v.size(), 1u);  // evaluation inserts nothing
 }
 
-// Deep terms must be refused as unparsable instead of recursing without bound.
+// A flat chain nests nothing, however long: it evaluates, and its tree is built, measured and
+// freed without recursing along it.
+TEST(LogicBin, FlatChainsOfAnyLengthEvaluate) {
+  struct Case {
+    char op;
+    int operands;
+    bool x0, expected;
+  } cases[] = {
+      {'|', 1002, false, false}, {'|', 1002, true, true},    {'&', 1002, true, true},
+      {'&', 1002, false, false}, {'^', 1002, true, false},   {'^', 1001, true, true},
+      {'|', 300000, false, false}, {'&', 300000, true, true},
+  };
+  for (const Case& c : cases) {
+    std::string term = "x0";
+    for (int i = 1; i < c.operands; ++i) term += std::string(1, c.op) + "x0";
+    SCOPED_TRACE(std::string(1, c.op) + " x " + std::to_string(c.operands));
+    std::map<std::string, bool> v{{"x0", c.x0}};
+    std::string error;
+    EXPECT_EQ(LogicBin::eval(term, v, error), c.expected);
+    EXPECT_EQ(error, "");
+  }
+
+  // The tree keeps its left-leaning shape and its height; mixed operators and blanks too.
+  std::string mixed;
+  for (int i = 0; i < 5000; ++i) mixed += "a & !b | ";
+  mixed += "c";
+  LogicBin root(mixed, nullptr);
+  ASSERT_EQ(root.op, '|');
+  ASSERT_NE(root.right, nullptr);
+  EXPECT_EQ(root.right->name, "c");
+  EXPECT_EQ(root.depth(), 5000 + 2);
+  std::map<std::string, bool> v{{"a", true}, {"b", false}};
+  EXPECT_TRUE(root.eval(v));
+  v["a"] = false;
+  EXPECT_FALSE(root.eval(v));
+}
+
+// Deep nesting must be refused as unparsable instead of recursing without bound.
 TEST(LogicBin, DepthIsBounded) {
   std::map<std::string, bool> v{{"a", true}};
   std::string error;
-
-  std::string chainOk = "a";
-  for (int i = 0; i < LogicBin::maxDepth; ++i) chainOk += "|a";
-  EXPECT_TRUE(LogicBin::eval(chainOk, v, error));
-  EXPECT_EQ(error, "");
-
-  std::string chainTooLong = chainOk + "|a";
-  EXPECT_FALSE(LogicBin::eval(chainTooLong, v, error));
-  EXPECT_NE(error, "");
 
   std::string nots(3000, '!');
   error.clear();
@@ -198,6 +226,16 @@ TEST(LogicBin, DepthIsBounded) {
   EXPECT_EQ(root.op, 0);
   EXPECT_EQ(root.name, "");
   EXPECT_EQ(root.left, nullptr);
+
+  // Nesting on the right counts as well; well below the bound it parses.
+  for (int levels : {900, 5000}) {
+    std::string right;
+    for (int i = 0; i < levels; ++i) right += "a&(";
+    right += "a" + std::string(levels, ')');
+    error.clear();
+    EXPECT_EQ(LogicBin::eval(right, v, error), levels < LogicBin::maxDepth) << levels;
+    EXPECT_EQ(error.empty(), levels < LogicBin::maxDepth) << levels;
+  }
 
   // Parentheses alone make no levels: the whole text is one name.
   std::string wrapped = std::string(50000, '(') + "a" + std::string(50000, ')');

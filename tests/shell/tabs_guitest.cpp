@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <glib/gstdio.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include <cerrno>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -474,4 +476,68 @@ TEST_F(TabsTest, SynthesisBuildsIntoANewChangedTab) {
   EXPECT_EQ(tab->tabLabel->get_text(), "Neue Schaltung *");
   EXPECT_FALSE(tab->circuit->children.empty());
   EXPECT_NE(tab->circuit->getInput("a"), nullptr);
+}
+
+TEST_F(TabsTest, AFailedSaveIsShownTheTabStaysChangedAndQuitStillAsks) {
+  CircuitTab* a = window->openCircuit(fileA, "");
+  a->changed(true);
+  const std::string before = readFile(fileA);
+  {
+    Answer ok(respond(Gtk::RESPONSE_OK));
+    testsupport::FileSizeLimit limit(64);
+    run("Save");
+    EXPECT_EQ(ok.count, 1);
+    EXPECT_NE(ok.text.find("Beim Speichern"), std::string::npos) << ok.text;
+    EXPECT_NE(ok.text.find("Konnte Schaltung nicht speichern: " + fileA + ": " + g_strerror(EFBIG)),
+              std::string::npos)
+        << ok.text;
+  }
+  EXPECT_EQ(readFile(fileA), before);
+  EXPECT_TRUE(a->modified);
+  EXPECT_EQ(a->tabLabel->get_text(), "a.cir *");
+  {
+    Answer cancel(respond(Gtk::RESPONSE_CANCEL));
+    run("Quit");
+    EXPECT_EQ(cancel.count, 1);
+    EXPECT_EQ(pages(), 1);
+    EXPECT_TRUE(window->get_visible());
+  }
+}
+
+TEST_F(TabsTest, AnUnreadableTermIsShownAndMakesNoTabWhileEnterBuildsAReadableOne) {
+  // Each term is typed and sent with Enter; the first is refused, the dialog asks again.
+  std::vector<std::string> terms = {"a&(b|", "a&", "a | b"};
+  size_t typed = 0;
+  std::vector<std::string> messages;
+  Answer answer([&](Gtk::Dialog& d) {
+    LogicSynth* synth = dynamic_cast<LogicSynth*>(&d);
+    if (synth == nullptr) {
+      messages.push_back(dynamic_cast<Gtk::MessageDialog&>(d).property_text().get_value());
+      EXPECT_EQ(pages(), 0);
+      d.response(Gtk::RESPONSE_OK);
+      return;
+    }
+    if (typed == terms.size()) {
+      d.response(Gtk::RESPONSE_CANCEL);
+      return;
+    }
+    synth->termEntry.set_text(terms[typed++]);
+    synth->termEntry.grab_focus();
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE})
+      gdk_test_simulate_key(d.get_window()->gobj(), -1, -1, GDK_Return, GdkModifierType(0), type);
+    pumpEvents();
+  });
+  run("Synth");
+  ASSERT_EQ(typed, terms.size());
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[0].find("Der logische Term &quot;a&amp;(b|&quot; kann nicht gelesen werden"),
+            std::string::npos)
+      << messages[0];
+  EXPECT_NE(messages[1].find("Der logische Term &quot;a&amp;&quot; kann nicht gelesen werden"),
+            std::string::npos)
+      << messages[1];
+  ASSERT_EQ(pages(), 1);
+  CircuitTab* tab = window->getCurrentTab();
+  EXPECT_NE(tab->circuit->getInput("b"), nullptr);
+  EXPECT_EQ(tab->circuit->children.size(), 1u);
 }

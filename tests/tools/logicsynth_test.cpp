@@ -104,8 +104,6 @@ TEST_F(LogicSynthTest, TheBuiltCircuitComputesTheTermBeforeAndAfterSaving) {
       "a & !b | !a & b",
       "x1 & (x2 | (x3 ^ (x4 & !x5)))",
       "a & b & c & d | e & f",
-      "a &",
-      "& b",
       "y & a",
       "lang er Name | b",
   };
@@ -162,39 +160,54 @@ TEST_F(LogicSynthTest, NotOfNotAndAVariableUsedTwice) {
   EXPECT_EQ(a, gate->getInput("b")->source);
 }
 
-TEST_F(LogicSynthTest, MissingOperandsLeaveTheirGateInputsOpen) {
+// A term that cannot be read builds nothing at all and says why.
+TEST_F(LogicSynthTest, UnreadableTermsAreRefusedAndBuildNothing) {
   struct Case {
     const char* term;
-    const char* type;
-    bool aLinked, bLinked;
-  } cases[] = {{"a &", "and", true, false}, {"& b", "and", false, true}, {"!", "not", false, false}};
+    const char* reason;
+  } cases[] = {
+      {"a&(b|", "Klammern nicht ausgeglichen"},
+      {"(a & b", "Klammern nicht ausgeglichen"},
+      {"a & b)", "Klammern nicht ausgeglichen"},
+      {")a|b(", "Klammern nicht ausgeglichen"},
+      {"a &", "fehlt ein Operand"},
+      {"& b", "fehlt ein Operand"},
+      {"a | (b & )", "fehlt ein Operand"},
+      {"a ^ ^ b", "fehlt ein Operand"},
+      {"!", "nach \"!\" fehlt ein Operand"},
+      {"a & !", "nach \"!\" fehlt ein Operand"},
+      {"a !b", "vor \"!\" fehlt ein Operator"},
+  };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.term);
-    auto c = build(k.term);
-    ASSERT_EQ(1u, c->children.size());
-    CircuitChild* gate = c->children.front();
-    EXPECT_EQ(k.type, gate->type);
-    EXPECT_EQ(k.aLinked, gate->getInput("a")->source != nullptr);
-    if (CircuitInput* b = gate->getInput("b")) {
-      EXPECT_EQ(k.bLinked, b->source != nullptr);
-    }
-    EXPECT_EQ(gate->getOutput("x"), c->getOutput("y")->source);
+    ToplevelCircuit c;
+    LogicSynthBuilder builder;
+    CerrCapture capture;
+    EXPECT_FALSE(builder.build(c, k.term));
+    EXPECT_TRUE(c.children.empty());
+    EXPECT_TRUE(c.inputs.empty());
+    EXPECT_TRUE(c.outputs.empty());
+    const std::string line = capture.text.str();
+    EXPECT_EQ(0u, line.rfind(std::string("Der logische Term \"") + k.term +
+                                  "\" kann nicht gelesen werden: ", 0))
+        << line;
+    EXPECT_NE(std::string::npos, line.find(k.reason)) << line;
+  }
+  for (const char* blank : {"", "   "}) {
+    ToplevelCircuit c;
+    CerrCapture capture;
+    EXPECT_FALSE(LogicSynthBuilder().build(c, blank));
+    EXPECT_TRUE(c.inputs.empty() && c.outputs.empty());
+    EXPECT_EQ("Es wurde kein logischer Term eingegeben.\n", capture.text.str());
   }
 }
 
-TEST_F(LogicSynthTest, PlainOrUnreadableTermsGiveOnePinStraightToY) {
-  struct Case {
-    const char* term;
-    const char* pin;
-  } cases[] = {{"a", "a"}, {"", "i0"}, {"   ", "i0"}, {"(a & b", "i0"}, {"a & b)", "i0"}};
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.term);
-    auto c = build(k.term);
-    EXPECT_TRUE(c->children.empty());
-    ASSERT_EQ(1u, c->inputs.size());
-    EXPECT_EQ(k.pin, c->inputs.front()->name);
-    EXPECT_EQ(c->inputs.front(), c->getOutput("y")->source);
-  }
+TEST_F(LogicSynthTest, APlainVariableIsOnePinStraightToY) {
+  auto c = build("a");
+  EXPECT_TRUE(c->children.empty());
+  ASSERT_EQ(1u, c->inputs.size());
+  EXPECT_EQ("a", c->inputs.front()->name);
+  EXPECT_EQ(c->inputs.front(), c->getOutput("y")->source);
 }
 
 TEST_F(LogicSynthTest, AVariableNamedYStandsBesideTheOutputY) {
@@ -272,6 +285,16 @@ TEST_F(LogicSynthTest, LayerNumbering) {
   EXPECT_NE(nullptr, gateAt(*c, "and", 160, 10));
   EXPECT_NE(nullptr, gateAt(*c, "and", 160, 90));
   EXPECT_NE(nullptr, gateAt(*c, "or", 240, 10));
+}
+
+TEST_F(LogicSynthTest, ATermTooLongToBuildIsRefused) {
+  std::string term = "a";
+  for (int i = 0; i < LogicBin::maxDepth + 1; ++i) term += "|a";
+  ToplevelCircuit c;
+  CerrCapture capture;
+  EXPECT_FALSE(LogicSynthBuilder().build(c, term));
+  EXPECT_TRUE(c.children.empty());
+  EXPECT_NE(std::string::npos, capture.text.str().find("für die Synthese zu viele"));
 }
 
 TEST_F(LogicSynthTest, ADeepTermStillBuilds) {
