@@ -664,6 +664,36 @@ TEST_F(VisualTest, GateSymbolsAndNegationCircle) {
   EXPECT_NEAR(ring.g, ring.b, 0.05);
 }
 
+// The negation circle is a path of its own: nothing in the output's colour reaches into the
+// inner area from the symbol.
+TEST_F(VisualTest, NegationCircleDrawsNoLineFromTheSymbol) {
+  int x = 10;
+  for (const char* type : {"nand", "nor", "not"}) {
+    CircuitChild* g = add(type, x, 10);
+    x += 90;
+    g->getOutput("x")->selected = true;  // blue, unlike every other ink on the face
+  }
+  paint();
+  for (CircuitChild* g : top->children) {
+    CircuitChildVisual* v = visualOf(g);
+    // Blue belongs to the pin name and the stub, both on the pin's row, and to the ring.
+    const int cx = v->absX + v->width - 1, cy = v->absY + g->getOutput("x")->fromY;
+    int stray = 0, ring = 0;
+    for (int py = v->absY + v->top; py < v->absY + v->height; ++py) {
+      for (int px = v->absX + v->left; px < v->absX + v->width + 5; ++px) {
+        const Rgba c = canvas.at(px, py);
+        if (c.a == 0 || c.b < c.r + 0.3 || c.b < c.g + 0.3) continue;
+        if (px >= cx - 5 && std::abs(py - cy) <= 5)
+          ++ring;
+        else if (px < v->absX + v->width - v->right || py > cy + 5)
+          ++stray;
+      }
+    }
+    EXPECT_EQ(stray, 0) << g->type;
+    EXPECT_GT(ring, 0) << g->type;
+  }
+}
+
 TEST_F(VisualTest, TextFrameOnlyWhenSelectedOrEmpty) {
   auto* t = static_cast<TextComponent*>(add("text", 10, 10));
   layout();
