@@ -845,6 +845,38 @@ TEST_F(VisualTest, FarElementsLayOutAndPaint) {
   EXPECT_TRUE(view->paintAll(canvas.ctx, 0, 0, true));
 }
 
+// Any position an int holds, also inside a box that shows a marked child: layout and painting
+// stay within the canvas bound, and so does the canvas.
+TEST_F(VisualTest, PositionsAtTheIntLimitsKeepTheCanvasBounded) {
+  const struct {
+    int x, y;
+  } cases[] = {{INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MIN, 0}};
+  for (const auto& c : cases) {
+    top.reset(new EditableCircuit("top", nullptr));
+    view.reset(new ToplevelCircuitVisual(top.get()));
+    CircuitChild* s = add("switch", c.x, c.y);
+    CircuitChild* l = add("led", 0, 0);
+    link(s->outputs[0], l->inputs[0]);
+    auto* box = dynamic_cast<CircuitContainer*>(add("container", c.x, c.y));
+    ASSERT_NE(box, nullptr);
+    CircuitChild* inner = box->addComponent("and", "", c.x, c.y);
+    ASSERT_NE(inner, nullptr);
+    inner->properties.set_bool("markedVisible", true);
+    for (int style : {0, 1}) {
+      App::wiringType = style;
+      paint();
+    }
+    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+    EXPECT_GT(view->width, 0);
+    EXPECT_LE(view->width, visual::kCanvasLimit);
+    EXPECT_LE(view->height, visual::kCanvasLimit);
+    for (auto& entry : view->childVisuals) {
+      EXPECT_LE(std::abs(static_cast<long>(entry.second->absX)), visual::kCanvasLimit);
+      EXPECT_LE(entry.second->width, visual::kCanvasLimit);
+    }
+  }
+}
+
 // Every example circuit of the data folder lays out and paints completely.
 TEST(ExampleCircuits, LayOutAndPaint) {
   App::etc_lumox_path = std::string(LUMOX_SOURCE_DIR) + "/data";
