@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 
 #include <climits>
 #include <cmath>
@@ -911,6 +912,45 @@ TEST(ExampleCircuits, LayOutAndPaint) {
     }
   }
   EXPECT_GT(seen, 0);
+}
+
+// Every circuit file below the data folder, sub-folders included.
+void collectCircuitFiles(const std::string& dir, std::vector<std::string>& files) {
+  Glib::Dir listing(dir);
+  for (const std::string& name : listing) {
+    const std::string path = dir + "/" + name;
+    if (Glib::file_test(path, Glib::FILE_TEST_IS_DIR))
+      collectCircuitFiles(path, files);
+    else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".cir") == 0)
+      files.push_back(path);
+  }
+}
+
+// No shipped example hides an element, or a pin of one, under another.
+TEST(ExampleCircuits, NoTwoElementBoxesIntersect) {
+  App::etc_lumox_path = std::string(LUMOX_SOURCE_DIR) + "/data";
+  std::vector<std::string> files;
+  collectCircuitFiles(App::etc_lumox_path, files);
+  EXPECT_GE(files.size(), 5u);
+  for (const std::string& file : files) {
+    App::cir_path = Glib::path_get_dirname(file);
+    ToplevelCircuit circuit;
+    ASSERT_TRUE(circuit.loadFile(file)) << file;
+    ToplevelCircuitVisual view(&circuit);
+    Canvas canvas(1, 1);
+    view.updateSize(canvas.ctx, 0, 0, true);
+    std::vector<CircuitChildVisual*> boxes;
+    for (CircuitChild* child : circuit.children) boxes.push_back(view.findVisual(child));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        const CircuitChildVisual& a = *boxes[i];
+        const CircuitChildVisual& b = *boxes[j];
+        const bool apart = a.absX + a.width <= b.absX || b.absX + b.width <= a.absX ||
+                           a.absY + a.height <= b.absY || b.absY + b.height <= a.absY;
+        EXPECT_TRUE(apart) << file << ": " << a.obj->name << " and " << b.obj->name;
+      }
+    }
+  }
 }
 
 }  // namespace
