@@ -47,7 +47,10 @@ tsan: deps
 	cmake --build $(TSAN_BUILD) -j$(JOBS) --target $(TSAN_TESTS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^iow_'
 
-run: build
+# Only the program and its data folder: the tests are built by "make test".
+run: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS) --target lumox lumox_data
 	@if [ -x $(BUILD)/bin/lumox ]; then cd $(BUILD)/bin && ./lumox $(ARGS); \
 	else echo "The program itself is not built yet."; fi
 

@@ -1,5 +1,9 @@
 // Error collection, message dialogs, clipboard callbacks and the external editor call.
+#include <algorithm>
 #include <iostream>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <glib.h>
@@ -7,7 +11,9 @@
 #include <glibmm/shell.h>
 #include <glibmm/spawn.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/selectiondata.h>
+#include <gtkmm/viewport.h>
 
 #include "core/App.h"
 
@@ -24,7 +30,35 @@ std::string escapeLine(const std::string& line) {
   return Glib::Markup::escape_text(valid);
 }
 
+// A long list would make the dialog taller than the screen, its button out of reach: then the
+// text scrolls in an area of half the screen's height.
+void boundMessageHeight(Gtk::MessageDialog& dialog) {
+  Gtk::VBox* area = dialog.get_message_area();
+  Gtk::Container* holder = area ? area->get_parent() : nullptr;
+  if (holder == nullptr) return;
+  const int limit = std::max(200, dialog.get_screen()->get_height() / 2);
+  const Gtk::Requisition wanted = area->size_request();
+  if (wanted.height <= limit) return;
+  Gtk::ScrolledWindow* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+  scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroll->set_size_request(-1, limit);
+  area->reference();
+  holder->remove(*area);
+  scroll->add(*area);
+  area->unreference();
+  if (Gtk::Viewport* port = dynamic_cast<Gtk::Viewport*>(scroll->get_child())) {
+    port->set_shadow_type(Gtk::SHADOW_NONE);
+    port->show();
+  }
+  if (Gtk::Box* box = dynamic_cast<Gtk::Box*>(holder))
+    box->pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
+  else
+    holder->add(*scroll);
+  scroll->show();
+}
+
 void runCentred(Gtk::MessageDialog& dialog) {
+  boundMessageHeight(dialog);
   dialog.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
   dialog.run();
 }
@@ -40,17 +74,31 @@ std::string App::getErrString(bool clear) {
   const std::string::size_type start = text.find_first_not_of(" \t\n");
   if (start == std::string::npos) return std::string();
 
-  std::string result;
+  // A fault met again and again is one line with its count, in the order first met.
+  std::vector<std::pair<std::string, int>> lines;
+  std::map<std::string, size_t> seen;
   std::string::size_type pos = start;
   while (pos <= text.size()) {
     std::string::size_type end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
     if (end > pos) {
-      result += "\n<span weight=\"heavy\">  \xC2\xB7 </span> ";
-      result += escapeLine(text.substr(pos, end - pos));
-      result += "\n<span size=\"xx-small\"> </span>";
+      std::string line = text.substr(pos, end - pos);
+      auto found = seen.find(line);
+      if (found != seen.end()) {
+        ++lines[found->second].second;
+      } else {
+        seen.emplace(line, lines.size());
+        lines.emplace_back(std::move(line), 1);
+      }
     }
     pos = end + 1;
+  }
+  std::string result;
+  for (const auto& line : lines) {
+    result += "\n<span weight=\"heavy\">  \xC2\xB7 </span> ";
+    result += escapeLine(line.first);
+    if (line.second > 1) result += " (" + std::to_string(line.second) + "-mal)";
+    result += "\n<span size=\"xx-small\"> </span>";
   }
   std::cout << "ERROR: " << std::endl << result << std::endl;
   return result;

@@ -1,7 +1,6 @@
 #include "editor/CircuitVisual.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <iterator>
 
@@ -20,12 +19,6 @@ namespace {
 // Only the connection of this slot matters: it is cut when the element's signals die with it.
 void ignoreNotification(int, const std::string&, void*) {}
 
-int clampInt(int64_t v) {
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
-}
-
 double textWidth(const Cairo::RefPtr<Cairo::Context>& ctx, const std::string& text) {
   Cairo::TextExtents e;
   ctx->get_text_extents(text, e);
@@ -38,12 +31,16 @@ int widestName(const Cairo::RefPtr<Cairo::Context>& ctx, const Pins& pins) {
   double w = 0;
   for (auto* p : pins)
     if (p != nullptr) w = std::max(w, textWidth(ctx, p->getNameEx()));
-  return static_cast<int>(w);
+  return static_cast<int>(std::min(w, static_cast<double>(visual::kCanvasLimit)));
 }
 
 }  // namespace
 
 namespace visual {
+
+int bounded(int64_t v) {
+  return static_cast<int>(std::max<int64_t>(-kCanvasLimit, std::min<int64_t>(kCanvasLimit, v)));
+}
 
 void setPinColour(const Cairo::RefPtr<Cairo::Context>& ctx, bool selected, bool one) {
   if (selected)
@@ -219,8 +216,8 @@ CircuitChild* CircuitChildVisual::getParentObj() {
 }
 
 void CircuitChildVisual::parentToComponent(int x, int y, int& ox, int& oy) {
-  ox = x - getPosX();
-  oy = y - getPosY();
+  ox = visual::bounded(static_cast<int64_t>(x) - getPosX());
+  oy = visual::bounded(static_cast<int64_t>(y) - getPosY());
 }
 
 void CircuitChildVisual::componentToArea(int area, int x, int y, int& ox, int& oy) {
@@ -285,13 +282,14 @@ void CircuitChildVisual::layoutBox(const Cairo::RefPtr<Cairo::Context>& ctx, int
   int w = 0, h = 0;
   innerSize(w, h, ctx, x, y, all);
   const int rows = static_cast<int>(std::max(obj->inputs.size(), obj->outputs.size()));
-  int newWidth = clampInt(static_cast<int64_t>(w) + left + right);
-  int newHeight = clampInt(std::max<int64_t>(h, static_cast<int64_t>(rows) * spacing) + top);
+  int newWidth = visual::bounded(static_cast<int64_t>(w) + left + right);
+  int newHeight = visual::bounded(std::max<int64_t>(h, static_cast<int64_t>(rows) * spacing) + top);
   ctx->save();
   ctx->set_font_size(titleSize);
   const double title = 10 + textWidth(ctx, obj->name) + 4;
   ctx->restore();
-  if (title > newWidth) newWidth = static_cast<int>(title);
+  if (title > newWidth)
+    newWidth = static_cast<int>(std::min(title, static_cast<double>(visual::kCanvasLimit)));
   boxW = newWidth;
   boxH = newHeight;
 }
@@ -318,8 +316,8 @@ void CircuitChildVisual::innerSize(int& w, int& h, Cairo::RefPtr<Cairo::Context>
     if (v == nullptr || !v->elementAlive()) continue;
     const bool marked = visual::boolProperty(child, "markedVisible");
     if (all || marked)
-      v->updateSize(ctx, clampInt(static_cast<int64_t>(x1) + child->posX),
-                    clampInt(static_cast<int64_t>(y1) + child->posY), false);
+      v->updateSize(ctx, visual::bounded(static_cast<int64_t>(x1) + child->posX),
+                    visual::bounded(static_cast<int64_t>(y1) + child->posY), false);
     maxX = std::max<int64_t>(maxX, static_cast<int64_t>(child->posX) + v->width);
     maxY = std::max<int64_t>(maxY, static_cast<int64_t>(child->posY) + v->height);
     if (!all && marked) {
@@ -338,8 +336,8 @@ void CircuitChildVisual::innerSize(int& w, int& h, Cairo::RefPtr<Cairo::Context>
     iw += padW;
     ih += padH;
   }
-  w = clampInt(iw);
-  h = clampInt(ih);
+  w = visual::bounded(iw);
+  h = visual::bounded(ih);
 }
 
 void CircuitChildVisual::updateIOPos() {
@@ -602,7 +600,7 @@ CircuitChildVisual* CircuitContainerVisual::getVisualFromPoint(int x1, int y1, i
       continue;
     }
     if (cx <= x1 && x1 <= ex && cy <= y1 && y1 <= ey) {
-      area = v->areaOnComponent(clampInt(x1 - cx), clampInt(y1 - cy));
+      area = v->areaOnComponent(visual::bounded(x1 - cx), visual::bounded(y1 - cy));
       return v;
     }
   }
@@ -656,8 +654,8 @@ bool CircuitContainerVisual::paintAll(Cairo::RefPtr<Cairo::Context> ctx, int x, 
     CircuitChildVisual* v = findVisual(child);
     if (v == nullptr) continue;
     if (!wires && !visual::boolProperty(child, "markedVisible")) continue;
-    v->paintAll(ctx, clampInt(static_cast<int64_t>(x) + left + child->posX - minX),
-                clampInt(static_cast<int64_t>(y) + top + child->posY - minY), false);
+    v->paintAll(ctx, visual::bounded(static_cast<int64_t>(x) + left + child->posX - minX),
+                visual::bounded(static_cast<int64_t>(y) + top + child->posY - minY), false);
   }
   return true;
 }

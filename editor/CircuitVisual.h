@@ -139,6 +139,13 @@ class ToplevelCircuitVisual : public CircuitContainerVisual {
 // Drawing helpers shared by the element faces.
 namespace visual {
 
+// The farthest distance from the origin and the largest extent, in canvas units, that layout
+// and painting use. A file may place elements anywhere an int reaches; held within this bound,
+// positions and sizes add up without overflow and the canvas stays a size that can be shown.
+constexpr int kCanvasLimit = 1000000;
+// v held within -kCanvasLimit .. kCanvasLimit.
+int bounded(int64_t v);
+
 // The three pin colours: selected blue, bit 1 red, bit 0 dark grey.
 void setPinColour(const Cairo::RefPtr<Cairo::Context>& ctx, bool selected, bool one);
 // Bit i of the pin's value; false for bits beyond the stored 16.

@@ -51,6 +51,8 @@ bool GateVisual::paintSelf(Cairo::RefPtr<Cairo::Context> ctx, int x, int y, bool
   if (type == GATE_NAND || type == GATE_NOR || type == GATE_NOT) {
     if (CircuitIO* out = component->getOutput("x")) {
       ctx->set_line_width(1);
+      // show_text leaves its end as the current point; the circle must not start from there.
+      ctx->begin_new_sub_path();
       ctx->arc(x + width + out->fromX - 1, y + out->fromY, 4, 0, 2 * M_PI);
       ctx->set_source_rgb(1, 1, 1);
       ctx->fill_preserve();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,8 @@ class MainWindow : public Gtk::Window, public TabHost {
   Gtk::VBox m_MainBox;
   Gtk::Statusbar m_Statusbar;
   unsigned int m_StatusContextMain;
+  // The selection text updateUI last showed; none before its first run.
+  std::optional<std::string> m_StatusSelection;
   unsigned int m_StatusContextDeque;
   // What a tab's canvas accepts as a drop: "STRING", then palette items.
   std::vector<Gtk::TargetEntry> m_DragTargets;

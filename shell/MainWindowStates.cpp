@@ -44,11 +44,17 @@ std::string statusText(CircuitTab& tab) {
   return text + pin->name;
 }
 
+// Each text set anew makes the toolkit rebuild the action's menu items and tool buttons and
+// ask the X server for the pointer, at every clock tick; so a text is set only when it differs.
+void setText(Glib::PropertyProxy<Glib::ustring> property, const Glib::ustring& text) {
+  if (property.get_value() != text) property.set_value(text);
+}
+
 }  // namespace
 
 void MainWindow::setSensitive(const char* name, bool on) {
   Glib::RefPtr<Gtk::Action> action = m_refActionGroup->get_action(name);
-  if (action) action->set_sensitive(on);
+  if (action && action->get_sensitive() != on) action->set_sensitive(on);
 }
 
 void MainWindow::updateUI() {
@@ -103,10 +109,10 @@ void MainWindow::updateUI() {
     if (Glib::RefPtr<Gtk::Action> undo = m_refActionGroup->get_action("Undo")) {
       const std::string step = tab->getCurrentUndoAction();
       const std::string label = App::t("Rückgängig") + ": " + step;
-      undo->set_sensitive(!step.empty());
-      undo->property_label() = label;
-      undo->property_short_label() = App::t("Rückgängig");
-      undo->property_tooltip() = label;
+      setSensitive("Undo", !step.empty());
+      setText(undo->property_label(), label);
+      setText(undo->property_short_label(), App::t("Rückgängig"));
+      setText(undo->property_tooltip(), label);
     }
     if (!tab->editActive)
       for (const char* name : {"Rename", "Delete", "Clone", "Cut", "Paste", "Disconnect", "Edit", "Node"})
@@ -117,9 +123,13 @@ void MainWindow::updateUI() {
   for (const char* name : {"ProjectClose", "ProjectSave", "ProjectImport"})
     setSensitive(name, m_pProject != nullptr);
 
-  // Step 4: the selection text replaces the last one.
-  m_Statusbar.pop(m_StatusContextMain);
-  if (tab && (elements > 0 || pins > 0)) m_Statusbar.push(statusText(*tab), m_StatusContextMain);
+  // Step 4: the selection text replaces the last one, when it is another.
+  const std::string status = tab && (elements > 0 || pins > 0) ? statusText(*tab) : "";
+  if (!m_StatusSelection || *m_StatusSelection != status) {
+    m_Statusbar.pop(m_StatusContextMain);
+    if (!status.empty()) m_Statusbar.push(status, m_StatusContextMain);
+    m_StatusSelection = status;
+  }
 }
 
 void MainWindow::on_selection_changed() { updateUI(); }

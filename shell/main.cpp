@@ -22,6 +22,7 @@
 #include "model/CircuitChild.h"
 #include "shell/ExceptionReport.h"
 #include "shell/MainWindow.h"
+#include "shell/XErrorGuard.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ void App::init(int argc, char** argv) {
 #endif
   Gtk::Main kit(argc, argv, true);
   ExceptionReport::install();
+  XErrorGuard::install();
   Glib::set_prgname("Lumox Schaltungssimulation");
   // The factory makes the I/O board component only once its library has registered it.
   IOWComponent::registerType();

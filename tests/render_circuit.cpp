@@ -3,6 +3,7 @@
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 
+#include <cmath>
 #include <iostream>
 #include <locale>
 #include <sstream>
@@ -52,13 +53,15 @@ int main(int argc, char** argv) {
   ToplevelCircuitVisual view(&circuit);
   auto scratch = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1, 1);
   view.updateSize(Cairo::Context::create(scratch), 0, 0, true);
-  const int w = static_cast<int>(view.width * zoom) + 1, h = static_cast<int>(view.height * zoom) + 1;
+  // In floating point: a far element makes the canvas as wide as the layout allows.
+  const double w = std::ceil(view.width * zoom) + 1, h = std::ceil(view.height * zoom) + 1;
   if (w > 20000 || h > 20000) {
     std::cerr << "Die Schaltung ist zu groß für ein Bild (" << view.width << " x " << view.height
               << ").\n";
     return 1;
   }
-  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+  auto surface =
+      Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
   auto ctx = Cairo::Context::create(surface);
   ctx->set_source_rgb(1, 1, 1);
   ctx->paint();

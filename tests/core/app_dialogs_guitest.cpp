@@ -11,6 +11,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include "core/App.h"
@@ -180,6 +181,54 @@ TEST_F(AppDialogs, FetchErrorShowsEscapedLinesOnce) {
   App::fetchError("Leer");
   EXPECT_EQ(findDialog(), nullptr);
   EXPECT_EQ(App::err_os.str(), "");
+}
+
+// A file with hundreds of missing parts: the dialog fits on the screen with its button, the
+// list scrolls, every line is there and each repeated one once.
+TEST_F(AppDialogs, LongErrorListScrollsWithinTheScreen) {
+  for (int i = 0; i < 300; ++i) {
+    App::err_os << "Die Schaltung teil_" << i << " fehlt." << std::endl;
+    App::err_os << "Die Schaltung teil_" << i << " fehlt." << std::endl;
+  }
+  struct Fit {
+    bool found = false;
+    int screen = 0, dialogHeight = 0, buttonBottom = 0;
+    bool scrolled = false;
+    std::string shown;
+  } fit;
+  Glib::signal_timeout().connect_once(
+      [&fit]() {
+        Gtk::MessageDialog* d = findDialog();
+        if (!d) return;
+        fit.found = true;
+        fit.screen = d->get_screen()->get_height();
+        int x = 0, y = 0;
+        d->get_window()->get_origin(x, y);
+        fit.dialogHeight = d->get_height();
+        const std::vector<Gtk::Widget*> buttons = d->get_action_area()->get_children();
+        if (!buttons.empty()) {
+          const Gtk::Allocation a = buttons.front()->get_allocation();
+          fit.buttonBottom = y + a.get_y() + a.get_height();
+        }
+        for (Gtk::Widget* w = d->get_message_area(); w != nullptr; w = w->get_parent())
+          if (dynamic_cast<Gtk::ScrolledWindow*>(w)) fit.scrolled = true;
+        std::vector<Gtk::Widget*> labels = d->get_message_area()->get_children();
+        if (Gtk::Label* l = labels.empty() ? nullptr : dynamic_cast<Gtk::Label*>(labels.front()))
+          fit.shown = l->get_text();
+        d->response(Gtk::RESPONSE_OK);
+      },
+      300);
+  testing::internal::CaptureStdout();
+  App::fetchError("Beim Laden", parent);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(fit.found);
+  EXPECT_TRUE(fit.scrolled);
+  EXPECT_LE(fit.dialogHeight, fit.screen);
+  EXPECT_GT(fit.buttonBottom, 0);
+  EXPECT_LE(fit.buttonBottom, fit.screen);
+  for (int i : {0, 150, 299})
+    EXPECT_NE(fit.shown.find("teil_" + std::to_string(i) + " fehlt. (2-mal)"), std::string::npos)
+        << i;
 }
 
 TEST(AppClipboard, StoredTextIsHandedOutUnderUtf8String) {

@@ -82,6 +82,24 @@ TEST(AppErrString, KeepsCollectionWithoutClear) {
   EXPECT_EQ(c.left, "bleibt\n");
 }
 
+TEST(AppErrString, RepeatedLinesShowOnceWithTheirCount) {
+  struct Case {
+    const char* text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"fehlt\nfehlt\nfehlt\n", item("fehlt (3-mal)")},
+      {"a\nb\na\n\nb\na\nc", item("a (3-mal)") + item("b (2-mal)") + item("c")},
+      // Only equal lines are one: a blank more or less is another line.
+      {"x\nx \nx\r\n", item("x") + item("x ") + item("x\r")},
+      {"<a>\n<a>\n", item("&lt;a&gt; (2-mal)")},
+  };
+  for (const Case& c : cases) {
+    const Collected got = collect(c.text);
+    EXPECT_EQ(got.result, c.expected) << c.text;
+  }
+}
+
 TEST(AppErrString, CollectedLinesAreEscapedForMarkup) {
   const Collected c = collect("Datei <a & b>.cir fehlt\nkaputt \xff\xfe Bytes\n");
   EXPECT_EQ(c.result.find("<a & b>"), std::string::npos);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 
 #include <climits>
 #include <cmath>
@@ -664,6 +665,36 @@ TEST_F(VisualTest, GateSymbolsAndNegationCircle) {
   EXPECT_NEAR(ring.g, ring.b, 0.05);
 }
 
+// The negation circle is a path of its own: nothing in the output's colour reaches into the
+// inner area from the symbol.
+TEST_F(VisualTest, NegationCircleDrawsNoLineFromTheSymbol) {
+  int x = 10;
+  for (const char* type : {"nand", "nor", "not"}) {
+    CircuitChild* g = add(type, x, 10);
+    x += 90;
+    g->getOutput("x")->selected = true;  // blue, unlike every other ink on the face
+  }
+  paint();
+  for (CircuitChild* g : top->children) {
+    CircuitChildVisual* v = visualOf(g);
+    // Blue belongs to the pin name and the stub, both on the pin's row, and to the ring.
+    const int cx = v->absX + v->width - 1, cy = v->absY + g->getOutput("x")->fromY;
+    int stray = 0, ring = 0;
+    for (int py = v->absY + v->top; py < v->absY + v->height; ++py) {
+      for (int px = v->absX + v->left; px < v->absX + v->width + 5; ++px) {
+        const Rgba c = canvas.at(px, py);
+        if (c.a == 0 || c.b < c.r + 0.3 || c.b < c.g + 0.3) continue;
+        if (px >= cx - 5 && std::abs(py - cy) <= 5)
+          ++ring;
+        else if (px < v->absX + v->width - v->right || py > cy + 5)
+          ++stray;
+      }
+    }
+    EXPECT_EQ(stray, 0) << g->type;
+    EXPECT_GT(ring, 0) << g->type;
+  }
+}
+
 TEST_F(VisualTest, TextFrameOnlyWhenSelectedOrEmpty) {
   auto* t = static_cast<TextComponent*>(add("text", 10, 10));
   layout();
@@ -815,6 +846,38 @@ TEST_F(VisualTest, FarElementsLayOutAndPaint) {
   EXPECT_TRUE(view->paintAll(canvas.ctx, 0, 0, true));
 }
 
+// Any position an int holds, also inside a box that shows a marked child: layout and painting
+// stay within the canvas bound, and so does the canvas.
+TEST_F(VisualTest, PositionsAtTheIntLimitsKeepTheCanvasBounded) {
+  const struct {
+    int x, y;
+  } cases[] = {{INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MIN, 0}};
+  for (const auto& c : cases) {
+    top.reset(new EditableCircuit("top", nullptr));
+    view.reset(new ToplevelCircuitVisual(top.get()));
+    CircuitChild* s = add("switch", c.x, c.y);
+    CircuitChild* l = add("led", 0, 0);
+    link(s->outputs[0], l->inputs[0]);
+    auto* box = dynamic_cast<CircuitContainer*>(add("container", c.x, c.y));
+    ASSERT_NE(box, nullptr);
+    CircuitChild* inner = box->addComponent("and", "", c.x, c.y);
+    ASSERT_NE(inner, nullptr);
+    inner->properties.set_bool("markedVisible", true);
+    for (int style : {0, 1}) {
+      App::wiringType = style;
+      paint();
+    }
+    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+    EXPECT_GT(view->width, 0);
+    EXPECT_LE(view->width, visual::kCanvasLimit);
+    EXPECT_LE(view->height, visual::kCanvasLimit);
+    for (auto& entry : view->childVisuals) {
+      EXPECT_LE(std::abs(static_cast<long>(entry.second->absX)), visual::kCanvasLimit);
+      EXPECT_LE(entry.second->width, visual::kCanvasLimit);
+    }
+  }
+}
+
 // Every example circuit of the data folder lays out and paints completely.
 TEST(ExampleCircuits, LayOutAndPaint) {
   App::etc_lumox_path = std::string(LUMOX_SOURCE_DIR) + "/data";
@@ -849,6 +912,45 @@ TEST(ExampleCircuits, LayOutAndPaint) {
     }
   }
   EXPECT_GT(seen, 0);
+}
+
+// Every circuit file below the data folder, sub-folders included.
+void collectCircuitFiles(const std::string& dir, std::vector<std::string>& files) {
+  Glib::Dir listing(dir);
+  for (const std::string& name : listing) {
+    const std::string path = dir + "/" + name;
+    if (Glib::file_test(path, Glib::FILE_TEST_IS_DIR))
+      collectCircuitFiles(path, files);
+    else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".cir") == 0)
+      files.push_back(path);
+  }
+}
+
+// No shipped example hides an element, or a pin of one, under another.
+TEST(ExampleCircuits, NoTwoElementBoxesIntersect) {
+  App::etc_lumox_path = std::string(LUMOX_SOURCE_DIR) + "/data";
+  std::vector<std::string> files;
+  collectCircuitFiles(App::etc_lumox_path, files);
+  EXPECT_GE(files.size(), 5u);
+  for (const std::string& file : files) {
+    App::cir_path = Glib::path_get_dirname(file);
+    ToplevelCircuit circuit;
+    ASSERT_TRUE(circuit.loadFile(file)) << file;
+    ToplevelCircuitVisual view(&circuit);
+    Canvas canvas(1, 1);
+    view.updateSize(canvas.ctx, 0, 0, true);
+    std::vector<CircuitChildVisual*> boxes;
+    for (CircuitChild* child : circuit.children) boxes.push_back(view.findVisual(child));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      for (size_t j = i + 1; j < boxes.size(); ++j) {
+        const CircuitChildVisual& a = *boxes[i];
+        const CircuitChildVisual& b = *boxes[j];
+        const bool apart = a.absX + a.width <= b.absX || b.absX + b.width <= a.absX ||
+                           a.absY + a.height <= b.absY || b.absY + b.height <= a.absY;
+        EXPECT_TRUE(apart) << file << ": " << a.obj->name << " and " << b.obj->name;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// libFuzzer target: any bytes as a circuit file, read by the top-level circuit, simulated,
-// copied, written and read again. Sub-circuit types resolve in a folder with a few small circuit files,
-// one of which contains itself.
+// libFuzzer target: any bytes as a circuit file, read by the top-level circuit, simulated, laid
+// out and painted as the canvas shows it, copied, written and read again. Sub-circuit types
+// resolve in a folder with a few small circuit files, one of which contains itself.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,7 +11,11 @@
 #include <sstream>
 #include <string>
 
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+
 #include "core/App.h"
+#include "editor/CircuitVisual.h"
 #include "model/ToplevelCircuit.h"
 
 namespace {
@@ -31,7 +35,23 @@ const char* const kSelf =
     "<in name=\"a\"/><component name=\"s\" cirid=\"selbst\"/><component name=\"l\" cirid=\"a\"/>"
     "<connect from=\"in.a\" to=\"l.a\"/></circuit></schaltung>";
 
+// Both wire styles; the small surface clips, the layout and paths still span the whole circuit.
+void layOutAndPaint(ToplevelCircuit& circuit) {
+  ToplevelCircuitVisual view(&circuit);
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 64, 64);
+  auto ctx = Cairo::Context::create(surface);
+  for (int style : {0, 1}) {
+    App::wiringType = style;
+    view.updateSize(ctx, 0, 0, true);
+    view.paintAll(ctx, 0, 0, true);
+  }
+}
+
 }  // namespace
+
+// The font library keeps its configuration for the whole run, without a pointer the leak
+// checker can follow.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char tmpl[] = "/tmp/lumox-fuzz-XXXXXX";
@@ -56,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ToplevelCircuit circuit;
     if (circuit.loadFile(input)) {
       circuit.update();
+      layOutAndPaint(circuit);
       // Copy everything as the clipboard does, then write and read the original again.
       EditableCircuit clipboard("clip", nullptr);
       clipboard.simulate = false;

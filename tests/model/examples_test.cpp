@@ -169,18 +169,18 @@ void makeSevenSegment(ToplevelCircuit& c) {
   c.properties.set_string("description",
                           "Siebensegment-Decoder: sieben Funktionen (je eine Schaltfunktion pro "
                           "Segment) zeigen die Zahl des 4-Bit-Schalters als Hexadezimalziffer.");
-  CircuitChild* input = c.addComponent("switch", "zahl", 20, 160);
+  CircuitChild* input = c.addComponent("switch", "zahl", 20, 290);
   setSize(input, 4);
   const char* const names[] = {"oben", "mitte", "unten", "links_oben", "links_unten",
                                "rechts_oben", "rechts_unten"};
   for (int s = 0; s < 7; ++s) {
-    CircuitChild* f = c.addComponent("function", std::string("seg_") + names[s], 200, 20 + s * 60);
+    CircuitChild* f = c.addComponent("function", std::string("seg_") + names[s], 200, 20 + s * 90);
     setSize(f, 4);
     f->properties.set_string("term", segmentTerm(s));
     f->on_propertyChanged();
   }
-  c.addComponent("digit2", "segmente", 420, 160);
-  c.addComponent("digit", "vergleich", 420, 300);
+  c.addComponent("digit2", "segmente", 420, 230);
+  c.addComponent("digit", "vergleich", 420, 410);
   for (int s = 0; s < 7; ++s) {
     std::string f = std::string("seg_") + names[s];
     for (int bit = 0; bit < 4; ++bit) c.connect(withNumber("zahl.o", bit), withNumber(f + ".x", bit));

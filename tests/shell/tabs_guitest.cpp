@@ -11,6 +11,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
@@ -350,6 +351,44 @@ TEST_F(TabsTest, ActionStatesAndStatusFollowTheSelection) {
   a->widget.deselectAll();
   a->widget.on_selection_changed();
   EXPECT_EQ(status(), "");
+}
+
+// A running clock changes pin values only: no action's label, tooltip or sensitivity and no
+// status text is set anew at its ticks; a change of the selection still shows at once.
+TEST_F(TabsTest, ClockTicksSetNoActionStateAnew) {
+  CircuitTab* a = window->openCircuit(fileA, "");
+  select(a, {"g"});
+  a->clockCombo.set_active_text("a1");
+  a->clockCheck.set_active(true);
+  ASSERT_EQ(a->timer.input, "a1");
+  pumpEvents();
+
+  int changes = 0;
+  std::vector<sigc::connection> watches;
+  auto count = [&changes]() { ++changes; };
+  for (const Glib::RefPtr<Gtk::Action>& action : window->m_refActionGroup->get_actions()) {
+    watches.push_back(action->property_label().signal_changed().connect(count));
+    watches.push_back(action->property_short_label().signal_changed().connect(count));
+    watches.push_back(action->property_tooltip().signal_changed().connect(count));
+    watches.push_back(action->property_sensitive().signal_changed().connect(count));
+  }
+  watches.push_back(window->m_Statusbar.signal_text_pushed().connect(
+      [&changes](guint, const Glib::ustring&) { ++changes; }));
+  watches.push_back(window->m_Statusbar.signal_text_popped().connect(
+      [&changes](guint, const Glib::ustring&) { ++changes; }));
+
+  const unsigned short before = a->circuit->getInputValue("a1");
+  for (int tick = 0; tick < 100; ++tick) {
+    a->timer.timer_callback();
+    pumpEvents();
+  }
+  EXPECT_EQ(a->circuit->getInputValue("a1"), before);  // an even number of toggles
+  EXPECT_EQ(changes, 0);
+
+  select(a, {"g", "g2"});
+  EXPECT_GT(changes, 0);
+  EXPECT_EQ(status(), "2 Komponenten");
+  for (sigc::connection& w : watches) w.disconnect();
 }
 
 TEST_F(TabsTest, PasteFollowsTheClipboardTargets) {
