@@ -61,6 +61,7 @@ CircuitTab* MainWindow::openCircuit(const std::string& path, const std::string&)
   tab->command_open(path);
   App::fetchError("Beim Öffnen einer Schaltung (openCircuit)", *this);
   if (m_pProject) m_pProject->save();
+  App::updateLock();
   return tab;
 }
 

@@ -60,9 +60,11 @@ class Program {
 
   // The id of the first shown window whose title matches; empty after the timeout. Searched
   // again and again: a search fails as a whole when a window vanishes while it runs.
-  std::string waitWindow(const std::string& titleRegex, int seconds = 20) {
-    const std::string cmd =
-        "xdotool search --onlyvisible --name '" + titleRegex + "' 2>/dev/null | head -n 1";
+  // With ownOnly, only windows of this process count.
+  std::string waitWindow(const std::string& titleRegex, int seconds = 20, bool ownOnly = false) {
+    const std::string pid = ownOnly ? "--all --pid " + std::to_string(pid_) + " " : "";
+    const std::string cmd = "xdotool search --onlyvisible " + pid + "--name '" + titleRegex +
+                            "' 2>/dev/null | head -n 1";
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     do {
       std::string id = capture(cmd);

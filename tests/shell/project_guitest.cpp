@@ -244,6 +244,9 @@ TEST_F(ProjectWindowTest, ProjectMadeInItsDialogKeepsItsTabsAcrossCloseAndOpen) 
   }
   ASSERT_EQ(tabLabels(), (std::vector<std::string>{"a.cir", "b.cir"}));
   EXPECT_EQ(recordedTabs(file), (std::vector<std::string>{"a.cir", "b.cir"}));
+  // The lock file follows with the project's name, for the recovery copies' names.
+  EXPECT_EQ(recordedTabs(work + "/.lock"), (std::vector<std::string>{"a.cir", "b.cir"}));
+  EXPECT_NE(readFile(work + "/.lock").find("<name>Ampel</name>"), std::string::npos);
   const std::string ids = "<tab id=\"" + std::to_string(window->getOpenTabs()[0]->getTabId()) + "\">a.cir";
   EXPECT_NE(readFile(file).find(ids), std::string::npos) << readFile(file);
 
