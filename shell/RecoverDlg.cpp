@@ -9,8 +9,12 @@
 
 namespace {
 
+// The last 40 bytes, moved on to the next whole character so the text stays UTF-8.
 std::string shortened(const std::string& path) {
-  return path.size() > 40 ? "..." + path.substr(path.size() - 40) : path;
+  if (path.size() <= 40) return path;
+  std::string::size_type start = path.size() - 40;
+  while (start < path.size() && (static_cast<unsigned char>(path[start]) & 0xC0) == 0x80) ++start;
+  return "..." + path.substr(start);
 }
 
 std::string lastComponent(const std::string& path) {
