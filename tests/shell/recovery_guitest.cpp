@@ -12,6 +12,10 @@
 #include <vector>
 
 #include <glibmm/fileutils.h>
+#include <glibmm/main.h>
+#include <gtkmm/listviewtext.h>
+
+#include "shell/RecoverDlg.h"
 
 #include "tests/common/ProgramProcess.h"
 #include "tests/common/TestSupport.h"
@@ -193,4 +197,29 @@ TEST(RecoveryProgram, ASecondProgramLeavesTheFirstOnesLockAlone) {
   first.keys(firstMain, "ctrl+q");
   ASSERT_TRUE(first.waitExit()) << first.output();
   EXPECT_FALSE(exists(lock));
+}
+
+TEST(RecoverDialog, ListsEachCopyWithItsSourceAndSaysWhichButtonWasPressed) {
+  const std::string forty = "/" + std::string(39, 'a');
+  // 42 bytes: the last 40 begin inside the "ä".
+  const std::string umlaut = "/\xc3\xa4" + std::string(39, 'b');
+  std::vector<std::pair<std::string, std::string>> list = {
+      {"/w/undo-1-3.tmp", forty}, {"", "x" + forty}, {"undo-2-0.tmp", umlaut}};
+  for (int response : {Gtk::RESPONSE_OK, Gtk::RESPONSE_CANCEL, Gtk::RESPONSE_DELETE_EVENT}) {
+    RecoverDlg dialog(list);
+    Gtk::ListViewText* view = nullptr;
+    for (Gtk::Widget* w : dialog.get_vbox()->get_children())
+      if (!view) view = dynamic_cast<Gtk::ListViewText*>(w);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->size(), 3u);
+    EXPECT_EQ(view->get_text(0, 0), forty);
+    EXPECT_EQ(view->get_text(0, 1), "undo-1-3.tmp");
+    EXPECT_EQ(view->get_text(1, 0), "..." + forty);
+    EXPECT_EQ(view->get_text(1, 1), "");
+    EXPECT_EQ(view->get_text(2, 0), "..." + std::string(39, 'b'));
+    EXPECT_EQ(view->get_text(2, 1), "undo-2-0.tmp");
+    Glib::signal_timeout().connect_once([&] { dialog.response(response); }, 50);
+    EXPECT_EQ(dialog.run(), response == Gtk::RESPONSE_OK) << response;
+    EXPECT_FALSE(dialog.get_visible());
+  }
 }
