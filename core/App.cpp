@@ -154,6 +154,18 @@ void App::addToRecentProjects(const std::string& path) {
   for (size_t i = 0; i < list.size(); ++i) group->set_string("rp_" + std::to_string(i), list[i]);
 }
 
+void App::removeFromRecentProjects(const std::string& path) {
+  Complex2::iterator it = settings.find(kRecentGroup);
+  if (it == settings.end() || it->second == nullptr || it->second->type != TypedBase::TYPE_COMPLEX)
+    return;
+  Complex2* group = static_cast<PropValue2<Complex2>*>(it->second)->value;
+  if (group == nullptr) return;
+  std::vector<std::string> list = collectRecent(*group);
+  list.erase(std::remove(list.begin(), list.end(), path), list.end());
+  group->clear();
+  for (size_t i = 0; i < list.size(); ++i) group->set_string("rp_" + std::to_string(i), list[i]);
+}
+
 bool App::saveSettings() {
   const std::string path = system_lumox_path + kSettingsFile;
   std::cout << "Speichere Einstellungen (" << path << ")..." << std::endl;

@@ -51,6 +51,8 @@ class App {
   static std::set<std::string> getMissingComponents();
   static std::vector<std::string> getRecentProjects();
   static void addToRecentProjects(const std::string& path);
+  // Drops every entry equal to path.
+  static void removeFromRecentProjects(const std::string& path);
   static bool saveSettings();
   static bool loadSettings();
 

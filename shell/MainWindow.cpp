@@ -54,6 +54,7 @@ MainWindow::MainWindow()
   m_Statusbar.push("Lumox " + App::t("Hauptfenster"), m_StatusContextMain);
 
   App::fetchError("Beim Erzeugen des Hauptfensters", *this);
+  updateRecentProjectsMenu();
   updateWindowTitle();
 
   show_all_children();
@@ -225,15 +226,6 @@ bool MainWindow::on_key_press_event(GdkEventKey* event) {
     return true;
   return Gtk::Window::on_key_press_event(event);
 }
-
-bool MainWindow::closeProject() {
-  const bool closed = closeAllTabs();
-  updateWindowTitle();
-  updateUI();
-  return closed;
-}
-
-void MainWindow::updateWindowTitle() { set_title(App::name + " []"); }
 
 void MainWindow::open_infobar(Gtk::MessageType type, std::string markup, bool) {
   m_InfobarQueue.push_back(InfobarMessage{type, markup});

@@ -157,9 +157,14 @@ class MainWindow : public Gtk::Window, public TabHost {
   std::vector<CircuitTab*> getOpenTabs();
   void contextMenu();
 
-  // Closes every tab (and, once projects exist, the open project); false when a tab refused.
+  // Projects (MainWindowProject.cpp). closeProject saves the open project and closes every
+  // tab; false when a tab refused.
+  void setProject(Project* project);
   bool closeProject();
+  void openProject(std::string path);
   void updateWindowTitle();
+  void updateRecentProjectsMenu();
+  void on_recent_project_activate(const std::string& path);
 
   // Info bar: the newest queued message is shown.
   void open_infobar(Gtk::MessageType type, std::string markup, bool flag) override;

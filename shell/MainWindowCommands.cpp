@@ -245,10 +245,3 @@ void MainWindow::on_action_Synth() {
   CircuitTab* tab = openCircuit("", "");
   dialog.executeInTab(*tab);
 }
-
-// Projects come later.
-void MainWindow::on_action_ProjectNew() {}
-void MainWindow::on_action_ProjectOpen() {}
-void MainWindow::on_action_ProjectSave() {}
-void MainWindow::on_action_ProjectClose() {}
-void MainWindow::on_action_ProjectImport() {}

@@ -11,6 +11,7 @@
 #include "model/CircuitContainer.h"
 #include "model/ToplevelCircuit.h"
 #include "shell/MainWindow.h"
+#include "shell/Project.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ CircuitTab* MainWindow::openCircuit(const std::string& path, const std::string&)
 
   tab->command_open(path);
   App::fetchError("Beim Öffnen einer Schaltung (openCircuit)", *this);
+  if (m_pProject) m_pProject->save();
+  App::updateLock();
   return tab;
 }
 

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include <glib.h>
-#include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/box.h>
@@ -21,7 +20,9 @@
 #include "iow/IOWComponent.h"
 #include "model/CircuitChild.h"
 #include "shell/ExceptionReport.h"
+#include "shell/LockFile.h"
 #include "shell/MainWindow.h"
+#include "shell/Recovery.h"
 #include "shell/XErrorGuard.h"
 
 namespace {
@@ -156,6 +157,7 @@ void App::init(int argc, char** argv) {
 
   std::cout << "etc_lumox_path: " << etc_lumox_path << std::endl;
   ensureHomeDir();
+  if (FileExists(LockFile::path())) Recovery::run();
 
   // GTK has taken its own options out of the command line by now.
   const std::string startCircuit = argc > 1 && argv[1] != nullptr ? argv[1] : "";
@@ -166,6 +168,7 @@ void App::init(int argc, char** argv) {
     pWindow = &window;
     window.show();
     window.openCircuit(startCircuit, "");
+    updateLock();
     Gtk::Main::run(window);
   } catch (...) {
     ExceptionReport::reportCurrent();
@@ -175,8 +178,7 @@ void App::init(int argc, char** argv) {
 
 void App::end() {
   saveSettings();
-  const std::string lock = home_lumox_path + "/.lock";
-  g_unlink(lock.c_str());
+  LockFile::removeOwn();
 }
 
 void App::declareSettings() {
