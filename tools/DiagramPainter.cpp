@@ -85,8 +85,8 @@ void DiagramPainter::drawHint(const Cairo::RefPtr<Cairo::Context>& cr, int width
   cr->show_text(hintSecond);
 }
 
-// A change draws a vertical edge over the full height of the trace, so further changes within
-// the same pixel column add nothing visible: they only move the level the trace goes on at.
+// A change draws a vertical edge over the full height of the trace, so the changes within one
+// pixel column together draw no more than an edge at the first and one at the last of them.
 void DiagramPainter::drawTrace(const Cairo::RefPtr<Cairo::Context>& cr, const DiagramLine& line,
                                double y, double x0, double scale, double end, double clipLeft,
                                double clipRight) const {
@@ -108,8 +108,22 @@ void DiagramPainter::drawTrace(const Cairo::RefPtr<Cairo::Context>& cr, const Di
   }
   cr->move_to(pathX, levelY(level));
 
-  bool pathLevel = level;  // the level at the path's current point
-  double column = -1e300;  // pixel column of the last edge drawn
+  bool pathLevel = level;   // the level at the path's current point (pathX)
+  double column = -1e300;   // pixel column of the last edge drawn
+  double lastX = pathX;     // the last change in that column
+  // Closes the column: an edge at its last change, then on at the level it left with.
+  auto closeColumn = [&](bool levelNow) {
+    if (lastX > pathX) {
+      cr->line_to(lastX, levelY(pathLevel));
+      cr->line_to(lastX, levelY(!pathLevel));
+      pathLevel = !pathLevel;
+      pathX = lastX;
+    }
+    if (pathLevel != levelNow) {
+      cr->line_to(pathX, levelY(levelNow));
+      pathLevel = levelNow;
+    }
+  };
   for (auto it = first; it != points.end(); ++it) {
     if (it->value == level) continue;
     const double x = it->time * scale + x0;
@@ -120,14 +134,17 @@ void DiagramPainter::drawTrace(const Cairo::RefPtr<Cairo::Context>& cr, const Di
     const bool before = level;
     level = it->value;
     const double col = std::floor(x);
-    if (col == column) continue;
-    if (pathLevel != before) cr->line_to(pathX, levelY(before));
+    if (col == column) {
+      lastX = x;
+      continue;
+    }
+    closeColumn(before);
     cr->line_to(x, levelY(before));
     cr->line_to(x, levelY(level));
-    pathX = x;
+    pathX = lastX = x;
     pathLevel = level;
     column = col;
   }
-  if (pathLevel != level) cr->line_to(pathX, levelY(level));
+  closeColumn(level);
   cr->line_to(end, levelY(level));
 }
