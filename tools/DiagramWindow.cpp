@@ -78,6 +78,11 @@ DiagramWindow::DiagramWindow(CircuitTab& tab, CircuitContainer* circuit)
   uiManager->insert_action_group(actionGroup, 0);
   add_accel_group(uiManager->get_accel_group());
   uiManager->add_ui_from_string(kUi);
+  // A tool button does not connect its action's accelerator the way a menu item does.
+  if (Glib::RefPtr<Gtk::Action> reset = actionGroup->get_action("Reset")) {
+    reset->set_accel_group(uiManager->get_accel_group());
+    reset->connect_accelerator();
+  }
 
   Gtk::Toolbar* toolbar = dynamic_cast<Gtk::Toolbar*>(uiManager->get_widget("/ToolBar"));
   if (toolbar) {
