@@ -66,7 +66,8 @@ class DialogScript {
   enum Kind { CHOOSER, MESSAGE };
   struct Step {
     Kind kind;
-    std::function<void(Gtk::Dialog&)> act;
+    int response;
+    std::string path;  // the file a chooser step picks
   };
   explicit DialogScript(std::vector<Step> steps) : steps(std::move(steps)) {
     connection = Glib::signal_timeout().connect(sigc::mem_fun(*this, &DialogScript::poll), 30);
@@ -75,52 +76,59 @@ class DialogScript {
   bool finished() const { return next == steps.size(); }
 
   std::vector<std::string> messages;  // markup of every message dialog answered
-  std::vector<std::string> folders;   // the chooser's folder each time it was answered
+  std::vector<std::string> folders;   // the folder the chooser showed at each of its steps
 
  private:
   bool poll() {
-    if (finished()) return true;
+    Gtk::FileChooserDialog* chooser = nullptr;
+    Gtk::MessageDialog* message = nullptr;
     for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-      Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*>(w);
-      if (!d || !d->get_visible()) continue;
-      Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*>(d);
-      Gtk::FileChooserDialog* f = dynamic_cast<Gtk::FileChooserDialog*>(d);
-      if (steps[next].kind == MESSAGE && m) {
-        messages.push_back(m->property_text().get_value());
-      } else if (steps[next].kind == CHOOSER && f && !hasVisibleMessage()) {
-        folders.push_back(f->get_current_folder());
-      } else {
-        continue;
-      }
-      steps[next++].act(*d);
+      if (!w->get_visible()) continue;
+      if (auto* m = dynamic_cast<Gtk::MessageDialog*>(w)) message = m;
+      if (auto* f = dynamic_cast<Gtk::FileChooserDialog*>(w)) chooser = f;
+    }
+    if (message) {
+      if (finished() || steps[next].kind != MESSAGE) return true;
+      messages.push_back(message->property_text().get_value());
+      message->response(steps[next++].response);
       return true;
     }
+    if (!chooser) return true;
+    if (finished() || steps[next].kind != CHOOSER) {
+      // Answered, but still running: the chooser may let an answer pass while it is busy
+      // loading its folder, so it gets the answer again.
+      if (answered) chooser->response(answered);
+      return true;
+    }
+    const Step& step = steps[next];
+    if (folderOf != next) {
+      const std::string folder = chooser->get_current_folder();
+      if (folder.empty()) return true;  // still loading
+      folders.push_back(folder);
+      folderOf = next;
+    }
+    if (step.response == Gtk::RESPONSE_OK && chooser->get_filename() != step.path) {
+      chooser->set_current_folder(Glib::path_get_dirname(step.path));
+      chooser->set_current_name(Glib::path_get_basename(step.path));
+      return true;  // answered once it shows the file
+    }
+    answered = step.response;
+    ++next;
+    chooser->response(answered);
     return true;
-  }
-  static bool hasVisibleMessage() {
-    for (Gtk::Window* w : Gtk::Window::list_toplevels())
-      if (dynamic_cast<Gtk::MessageDialog*>(w) && w->get_visible()) return true;
-    return false;
   }
   std::vector<Step> steps;
   std::size_t next = 0;
+  int answered = 0;  // the last answer given to the chooser
+  std::size_t folderOf = std::size_t(-1);
   sigc::connection connection;
 };
 
 DialogScript::Step choose(const std::string& path) {
-  return {DialogScript::CHOOSER, [path](Gtk::Dialog& d) {
-            Gtk::FileChooserDialog& f = dynamic_cast<Gtk::FileChooserDialog&>(d);
-            f.set_current_folder(Glib::path_get_dirname(path));
-            f.set_current_name(Glib::path_get_basename(path));
-            d.response(Gtk::RESPONSE_OK);
-          }};
+  return {DialogScript::CHOOSER, Gtk::RESPONSE_OK, path};
 }
-DialogScript::Step cancelChooser() {
-  return {DialogScript::CHOOSER, [](Gtk::Dialog& d) { d.response(Gtk::RESPONSE_CANCEL); }};
-}
-DialogScript::Step answer(int response) {
-  return {DialogScript::MESSAGE, [response](Gtk::Dialog& d) { d.response(response); }};
-}
+DialogScript::Step cancelChooser() { return {DialogScript::CHOOSER, Gtk::RESPONSE_CANCEL, ""}; }
+DialogScript::Step answer(int response) { return {DialogScript::MESSAGE, response, ""}; }
 
 // The tutorial's 4-bit counter with the clock component taken out: the tab's clock drives its
 // input takt, and the four stages are the outputs q0 to q3.
@@ -374,7 +382,7 @@ TEST_F(DiagramWindowTest, MenuKeyAndButtonThreePopUpTheEmptyMenu) {
   key(*w, GDK_Menu);
   EXPECT_TRUE(menu->get_visible());
   menu->popdown();
-  pumpEvents();
+  runFor(100);  // the grab of the menu is released
 
   struct Case {
     GdkEventType type;
@@ -397,7 +405,7 @@ TEST_F(DiagramWindowTest, MenuKeyAndButtonThreePopUpTheEmptyMenu) {
     pumpEvents();
     EXPECT_EQ(c.popup, menu->get_visible());
     menu->popdown();
-    pumpEvents();
+    runFor(100);
   }
   GdkEventKey other{};
   other.type = GDK_KEY_RELEASE;
