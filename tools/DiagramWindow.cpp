@@ -1,5 +1,7 @@
 #include "tools/DiagramWindow.h"
 
+#include <iostream>
+
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/convert.h>
 #include <glibmm/fileutils.h>
@@ -9,8 +11,6 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/stock.h>
 #include <gtkmm/toolbar.h>
-
-#include <iostream>
 
 #include "core/App.h"
 #include "model/CircuitContainer.h"

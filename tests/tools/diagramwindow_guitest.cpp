@@ -451,6 +451,16 @@ TEST_F(DiagramWindowTest, SavingChoosesTheFormatByTheNameAndAsksBeforeOverwritin
     EXPECT_EQ(width, png->get_width());
     EXPECT_EQ(height, png->get_height());
     EXPECT_LT(w->scroller.get_allocation().get_height(), height);
+    // Line a (an input, high all along) and line q 1 (an output, high since 10): their high
+    // levels, 20 px above the baselines 40 and 100, halfway along.
+    png->flush();
+    auto green = [&](int x, int y) {
+      return int(png->get_data()[y * png->get_stride() + x * 4 + 1]);
+    };
+    EXPECT_EQ(230, green(width / 2, 20));
+    EXPECT_EQ(128, green(width / 2, 80));
+    EXPECT_EQ(128, green(width / 2, 70));  // q 0 is low
+    EXPECT_EQ(51, green(width / 2, 55));   // and its band shows above it
   }
 
   // An existing file: No returns to the chooser, which opened in the work folder; Yes writes.
