@@ -193,6 +193,8 @@ class DiagramWindowTest : public ::testing::Test {
     CircuitChild::simtyp = 0;
     window = new MainWindow();
     App::pWindow = window;
+    // The start-up messages would fill the info bar during the longer recordings.
+    window->m_StartMsgConnection.disconnect();
     window->show();
     pumpEvents();
   }
