@@ -446,8 +446,14 @@ void CircuitTab::openViewWindow(CircuitContainer* container) {
   window->show();
 }
 
-// The diagram window is not part of the program yet: its command opens nothing.
-void CircuitTab::command_diagram() {}
+void CircuitTab::command_diagram() {
+  SubwindowFactory* factory = SubwindowFactory::get();
+  if (!factory) return;
+  TabSubwindow* window = factory->createDiagramWindow(*this, circuit);
+  subwindows.push_back(window);
+  window->updateAll();
+  window->show();
+}
 
 void CircuitTab::openTableWindow(CircuitChild* child) {
   if (!child) return;

@@ -13,6 +13,7 @@ class SubwindowFactory {
 
   virtual TabSubwindow* createTableWindow(CircuitTab& tab, CircuitChild* child) = 0;
   virtual TabSubwindow* createViewWindow(CircuitTab& tab, CircuitContainer* container) = 0;
+  virtual TabSubwindow* createDiagramWindow(CircuitTab& tab, CircuitContainer* circuit) = 0;
 
   // Null until a factory is installed; the tab then opens no tool window.
   static SubwindowFactory* get();

@@ -1,5 +1,6 @@
 #include "tools/ToolWindows.h"
 
+#include "tools/DiagramWindow.h"
 #include "tools/TableWindow.h"
 #include "tools/ViewWindow.h"
 
@@ -9,6 +10,10 @@ TabSubwindow* ToolWindows::createTableWindow(CircuitTab& tab, CircuitChild* chil
 
 TabSubwindow* ToolWindows::createViewWindow(CircuitTab& tab, CircuitContainer* container) {
   return new ViewWindow(tab, container);
+}
+
+TabSubwindow* ToolWindows::createDiagramWindow(CircuitTab& tab, CircuitContainer* circuit) {
+  return new DiagramWindow(tab, circuit);
 }
 
 void ToolWindows::install() {

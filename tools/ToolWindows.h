@@ -7,6 +7,7 @@ class ToolWindows : public SubwindowFactory {
  public:
   TabSubwindow* createTableWindow(CircuitTab& tab, CircuitChild* child) override;
   TabSubwindow* createViewWindow(CircuitTab& tab, CircuitContainer* container) override;
+  TabSubwindow* createDiagramWindow(CircuitTab& tab, CircuitContainer* circuit) override;
 
   // Makes these the windows every tab opens.
   static void install();
