@@ -196,6 +196,15 @@ class ProjectWindowTest : public ::testing::Test {
 
 }  // namespace
 
+namespace {
+std::vector<std::string> listRows() {
+  std::vector<std::string> rows;
+  Gtk::ListViewText& list = static_cast<MainWindow*>(App::pWindow)->m_CircuitList;
+  for (guint i = 0; i < list.size(); ++i) rows.push_back(list.get_text(i, 0));
+  return rows;
+}
+}  // namespace
+
 TEST_F(ProjectWindowTest, ProjectMadeInItsDialogKeepsItsTabsAcrossCloseAndOpen) {
   ASSERT_NE(window->m_pRecentMenu, nullptr);
   EXPECT_TRUE(recentItems().empty());
@@ -257,6 +266,10 @@ TEST_F(ProjectWindowTest, ProjectMadeInItsDialogKeepsItsTabsAcrossCloseAndOpen) 
   EXPECT_EQ(App::cir_path, work + "/cir");
   EXPECT_FALSE(window->m_refActionGroup->get_action("ProjectSave")->get_sensitive());
   EXPECT_EQ(recordedTabs(file), (std::vector<std::string>{"a.cir", "b.cir"}));
+  // Closed, the list is the work folder's again.
+  writeFile(work + "/cir/w.cir", circuitUsing({}));
+  window->on_action_ReloadCircuits();
+  EXPECT_EQ(listRows(), std::vector<std::string>{"w"});
 
   {
     Script script({choose(file)});
@@ -264,6 +277,8 @@ TEST_F(ProjectWindowTest, ProjectMadeInItsDialogKeepsItsTabsAcrossCloseAndOpen) 
   }
   EXPECT_EQ(tabLabels(), (std::vector<std::string>{"a.cir", "b.cir"}));
   EXPECT_EQ(window->get_title(), "Lumox [Ampel]");
+  // The circuit list shows the project's circuits while it is open.
+  EXPECT_EQ(listRows(), (std::vector<std::string>{"a", "b"}));
   // Opened twice in a row: listed once.
   EXPECT_EQ(recentLabels(), std::vector<std::string>{file});
   EXPECT_EQ(App::getErrString(true), "");
