@@ -14,10 +14,11 @@ long CircuitChild::timeoutDelta = 1000000;
 long CircuitChild::timeoutClock = 0;
 int CircuitChild::s_checkCountdown = 0;
 bool CircuitChild::s_stepping = false;
+uint64_t CircuitChild::s_shape = 1;
 
 namespace {
-// clock() is a system call; between two readings this many checks pass.
-const int kChecksPerClockRead = 256;
+// clock() costs about as much as a thousand checks; between two readings this many pass.
+const int kChecksPerClockRead = 4096;
 
 // Restores a flag when a run ends, also by the time-limit exception.
 class FlagGuard {
@@ -34,7 +35,8 @@ class FlagGuard {
 }  // namespace
 
 CircuitChild::CircuitChild(std::string n, CircuitContainer* p, const std::string& t, bool sim)
-    : name(std::move(n)), type(t), simulate(sim), parent(p) {
+    : parent(p), simulate(sim), type(t), name(std::move(n)) {
+  shapeChanged();
   properties.set_bool("markedVisible", false);
   properties.set_string("description", "");
 }
@@ -42,6 +44,7 @@ CircuitChild::CircuitChild(std::string n, CircuitContainer* p, const std::string
 CircuitChild::~CircuitChild() {
   signal_notification.clear();
   CircuitChild::clear();
+  shapeChanged();
 }
 
 void CircuitChild::provideUiText(UiTextMap& map) {
@@ -58,7 +61,8 @@ std::string CircuitChild::getInfo() { return std::string(); }
 
 void CircuitChild::on_input_changed(const std::string&) {}
 
-void CircuitChild::reset() { ioReset(); }
+// A newer reset count makes every flag set before it invalid (see PinValidity).
+void CircuitChild::reset() { m_resetAt = ++PinValidity::s_resets; }
 
 void CircuitChild::inputChanged(const std::string& pinName, unsigned short value) {
   signal_input_changed.emit(pinName, value);

@@ -3,6 +3,7 @@
 
 #include <sigc++/sigc++.h>
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ class CircuitChild {
   virtual std::string getInfo();
   // During a run, when an input took a changed (or its first) value, before the element is queued.
   virtual void on_input_changed(const std::string& pinName);
-  // Clears the valid flag of the own pins.
+  // Clears the valid flag of the own pins (a circuit: also of every pin below it).
   virtual void reset();
   virtual void inputChanged(const std::string& pinName, unsigned short value);
   virtual void outputChanged(const std::string& pinName, unsigned short value);
@@ -83,22 +84,33 @@ class CircuitChild {
   static void checkTimeout() {
     if (simtyp == 0 && !s_stepping && --s_checkCountdown <= 0) checkClock();
   }
+  // To be called when children are added, removed or reordered, or pins made or taken away,
+  // other than through the operations of the model that call it themselves.
+  static void shapeChanged() { ++s_shape; }
+  // The wire corner node hands an input straight on.
+  bool isNode() const { return type.size() == 4 && type.compare(0, 4, "node", 4) == 0; }
 
-  std::string name;
-  std::string type;
-  int posX = 0;
-  int posY = 0;
-  bool simulate;
+  // What a run reads comes first, to share few cache lines.
   std::vector<CircuitInput*> inputs;    // owned
   std::vector<CircuitOutput*> outputs;  // owned
-  Complex2 properties;
-  CircuitContainer* parent;  // not owned
+  CircuitContainer* parent;             // not owned
+  bool simulate;
 
-  sigc::signal<void> signal_inputs_changed;
+ private:
+  bool m_queued = false;
+  uint64_t m_resetAt = 0;  // the reset count of the last reset of this element (see PinValidity)
+
+ public:
+  std::string type;
   sigc::signal<void, const std::string&, unsigned short> signal_input_changed;
   sigc::signal<void, const std::string&, unsigned short> signal_output_changed;
+  sigc::signal<void> signal_inputs_changed;
   // Code (NOTIFICATION_TYPE), text, data pointer.
   sigc::signal<void, int, const std::string&, void*> signal_notification;
+  std::string name;
+  int posX = 0;
+  int posY = 0;
+  Complex2 properties;
 
   // The evaluation queue shared by every circuit. Change it only through list_push, clear_list
   // and step: each element keeps a flag that says whether it stands in it.
@@ -115,7 +127,10 @@ class CircuitChild {
   void computeOutputs();
   static void checkClock();
 
-  bool m_queued = false;
+  friend class CircuitIO;
+  friend class CircuitContainer;
+
   static int s_checkCountdown;
   static bool s_stepping;
+  static uint64_t s_shape;  // counts changes of children and pins (see CircuitContainer)
 };

@@ -13,10 +13,8 @@ CircuitContainer::CircuitContainer(std::string n, CircuitContainer* p, bool sim)
 
 CircuitContainer::~CircuitContainer() { CircuitContainer::clear(); }
 
-void CircuitContainer::reset() {
-  ioReset();
-  for (CircuitChild* c : children) c->reset();
-}
+// One newer reset count covers the own pins and every pin below (see PinValidity).
+void CircuitContainer::reset() { CircuitChild::reset(); }
 
 bool CircuitContainer::hasChildren() { return !children.empty(); }
 
@@ -25,8 +23,15 @@ void CircuitContainer::processChildren() {
     for (CircuitChild* c : children) list_push(c);
     return;
   }
-  for (CircuitChild* c : children)
-    if (c->inputs.empty()) c->list_simulate();
+  if (m_sourcesShape != s_shape || m_sourcesOf != children.size()) {
+    m_sources.clear();
+    for (CircuitChild* c : children)
+      if (c->inputs.empty()) m_sources.push_back(c);
+    m_sourcesShape = s_shape;
+    m_sourcesOf = children.size();
+  }
+  // By position: a run that reaches this circuit again walks the same list.
+  for (std::size_t k = 0; k < m_sources.size(); ++k) m_sources[k]->list_simulate();
 }
 
 void CircuitContainer::clear() {
@@ -51,6 +56,7 @@ CircuitChild* CircuitContainer::findChildByName(const std::string& n) {
 CircuitChild* CircuitContainer::addComponent(CircuitChild* child) {
   if (!child) return nullptr;
   children.push_back(child);
+  shapeChanged();
   child->signal_notification.connect(sigc::mem_fun(*this, &CircuitContainer::on_child_notification));
   return child;
 }

@@ -3,6 +3,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 #include "model/CircuitChild.h"
 
@@ -67,4 +68,11 @@ class CircuitContainer : public CircuitChild {
 
   std::list<CircuitChild*> children;  // owned; drawing, evaluation and file order
   std::string fileName;
+
+ private:
+  // The children without inputs, which a run starts at once, in list order. Made again when
+  // the shape count or the number of children changed since.
+  std::vector<CircuitChild*> m_sources;
+  uint64_t m_sourcesShape = 0;
+  std::size_t m_sourcesOf = 0;
 };

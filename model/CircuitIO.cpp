@@ -1,18 +1,78 @@
 #include "model/CircuitIO.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <sstream>
 
 #include "model/CircuitChild.h"
+#include "model/CircuitContainer.h"
 
-namespace {
-const std::string kNodeType("node");
+// --- target lists ---
+
+PinList::~PinList() {
+  if (m_data != &m_one) std::free(m_data);
 }
 
-CircuitIO::CircuitIO(CircuitChild* o, const std::string& n, unsigned short w, IO_TYPE t)
-    : owner(o), width(w == 0 ? 1 : w), name(n), ioType(t) {}
+void PinList::grow() {
+  if (m_head > 0) {  // room left at the front after pop_front
+    std::memmove(m_data, m_data + m_head, m_size * sizeof(CircuitIO*));
+    m_head = 0;
+    if (m_size < m_capacity) return;
+  }
+  uint32_t capacity = m_capacity * 2;
+  CircuitIO** data = static_cast<CircuitIO**>(std::malloc(capacity * sizeof(CircuitIO*)));
+  if (!data) throw std::bad_alloc();
+  std::memcpy(data, m_data, m_size * sizeof(CircuitIO*));
+  if (m_data != &m_one) std::free(m_data);
+  m_data = data;
+  m_capacity = capacity;
+}
 
-CircuitIO::~CircuitIO() { disconnect(true, true, false); }
+PinList::iterator PinList::erase(iterator it) {
+  std::memmove(it, it + 1, (end() - it - 1) * sizeof(CircuitIO*));
+  if (--m_size == 0) m_head = 0;
+  return it;
+}
+
+bool operator==(const PinList& a, const PinList& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+bool operator==(const PinList& a, const std::list<CircuitIO*>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+bool operator==(const std::list<CircuitIO*>& a, const PinList& b) { return b == a; }
+
+// --- validity ---
+
+uint64_t PinValidity::s_resets = 1;
+
+PinValidity::operator bool() const {
+  return static_cast<const CircuitIO*>(reinterpret_cast<const CircuitIOValidity*>(this))->isValid();
+}
+
+bool CircuitIO::isValid() const {
+  uint64_t at = valid.m_setAt;
+  if (at == 0) return false;
+  for (const CircuitChild* e = owner; e; e = e->parent)
+    if (e->m_resetAt > at) return false;
+  return true;
+}
+
+// --- pins ---
+
+CircuitIO::CircuitIO(CircuitChild* o, const std::string& n, unsigned short w, IO_TYPE t)
+    : owner(o), width(w == 0 ? 1 : w), ioType(t), name(n) {
+  CircuitChild::shapeChanged();
+}
+
+CircuitIO::~CircuitIO() {
+  disconnect(true, true, false);
+  CircuitChild::shapeChanged();
+}
 
 void CircuitIO::list_setValueB(bool v) { list_setValue(v ? 1 : 0); }
 
@@ -20,13 +80,19 @@ void CircuitIO::setValueB(bool v) { setValue(v ? 1 : 0); }
 
 void CircuitIO::list_forward() {
   CircuitChild::checkTimeout();
-  for (CircuitIO* t : targets) t->list_setValue(value);
+  const unsigned short v = value;
+  for (CircuitIO* t : targets) {
+    if (t->ioType == IO_INPUT)
+      static_cast<CircuitInput*>(t)->list_setValue(v);
+    else
+      static_cast<CircuitOutput*>(t)->list_setValue(v);
+  }
 }
 
 void CircuitIO::disconnect(bool cutTargets, bool cutSource, bool zero) {
   if (cutSource && source) {
-    std::list<CircuitIO*>& st = source->targets;
-    std::list<CircuitIO*>::iterator it = std::find(st.begin(), st.end(), this);
+    PinList& st = source->targets;
+    PinList::iterator it = std::find(st.begin(), st.end(), this);
     if (it != st.end()) st.erase(it);
     source = nullptr;
     if (zero) setValue(0);
@@ -55,13 +121,13 @@ CircuitInput::CircuitInput(CircuitChild* o, const std::string& n, unsigned short
 void CircuitInput::list_setValue(unsigned short v) {
   CircuitChild::checkTimeout();
   unsigned short m = masked(v);
-  if (m == value && valid) return;
+  if (m == value && isValid()) return;
   unsigned short before = value;
   value = m;
   // Marked before reacting: a ring of wire corner nodes then ends when the value comes round.
   valid = true;
   if (owner) {
-    if (owner->type == kNodeType) {
+    if (owner->isNode()) {
       list_forward();
     } else {
       owner->on_input_changed(name);

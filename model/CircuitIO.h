@@ -1,14 +1,93 @@
 // Pins: a value of a given bit width, one source pin and an ordered list of target pins.
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <string>
 
 class CircuitChild;
+class CircuitIO;
 
 enum IO_TYPE { IO_INPUT = 1, IO_OUTPUT = 2 };
 
-class CircuitIO {
+// The pins a pin drives, in connection order. Most pins drive one pin, which is kept in place;
+// more lie in one block, so a run over them follows no list nodes.
+class PinList {
+ public:
+  typedef CircuitIO* value_type;
+  typedef CircuitIO** iterator;
+  typedef CircuitIO* const* const_iterator;
+  typedef std::size_t size_type;
+
+  PinList() = default;
+  PinList(const PinList&) = delete;
+  PinList& operator=(const PinList&) = delete;
+  ~PinList();
+
+  iterator begin() { return m_data + m_head; }
+  iterator end() { return m_data + m_head + m_size; }
+  const_iterator begin() const { return m_data + m_head; }
+  const_iterator end() const { return m_data + m_head + m_size; }
+  size_type size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  CircuitIO* front() const { return m_data[m_head]; }
+  CircuitIO* back() const { return m_data[m_head + m_size - 1]; }
+
+  void push_back(CircuitIO* pin) {
+    if (m_head + m_size == m_capacity) grow();
+    m_data[m_head + m_size++] = pin;
+  }
+  void pop_front() {
+    ++m_head;
+    if (--m_size == 0) m_head = 0;
+  }
+  // The element after the erased one.
+  iterator erase(iterator it);
+  void clear() {
+    m_head = 0;
+    m_size = 0;
+  }
+
+ private:
+  void grow();
+
+  CircuitIO** m_data = &m_one;
+  uint32_t m_head = 0;
+  uint32_t m_size = 0;
+  uint32_t m_capacity = 1;
+  CircuitIO* m_one = nullptr;
+};
+
+bool operator==(const PinList& a, const PinList& b);
+bool operator==(const PinList& a, const std::list<CircuitIO*>& b);
+bool operator==(const std::list<CircuitIO*>& a, const PinList& b);
+inline bool operator!=(const PinList& a, const PinList& b) { return !(a == b); }
+
+// Whether a pin took or passed a value since the last reset of its element or of a circuit
+// around it. It keeps the reset count of the moment it was set, so that a reset of a whole
+// circuit needs no walk over every pin below it: a flag is valid when it is newer than every
+// reset on the way from the pin's owner up to the outermost circuit.
+class PinValidity {
+ public:
+  operator bool() const;
+  PinValidity& operator=(bool on) {
+    m_setAt = on ? s_resets : 0;
+    return *this;
+  }
+
+ private:
+  friend class CircuitIO;
+  friend class CircuitChild;
+  uint64_t m_setAt = 0;  // 0: not valid
+  static uint64_t s_resets;
+};
+
+// Holds the validity first, so that it can find its pin.
+struct CircuitIOValidity {
+  PinValidity valid;
+};
+
+class CircuitIO : public CircuitIOValidity {
  public:
   CircuitIO(CircuitChild* owner, const std::string& name, unsigned short width, IO_TYPE ioType);
   CircuitIO(const CircuitIO&) = delete;
@@ -35,30 +114,32 @@ class CircuitIO {
     return width >= 16 ? static_cast<unsigned short>(v)
                        : static_cast<unsigned short>(v & ((1u << width) - 1u));
   }
+  bool isValid() const;
 
+  // The fields a run reads come first, to share a cache line.
   CircuitChild* owner;  // not owned
   unsigned short value = 0;
   unsigned short width;
+  IO_TYPE ioType;
+  CircuitIO* source = nullptr;  // not owned
+  PinList targets;              // not owned, in connection order
   std::string name;
-  bool valid = false;
-  std::list<CircuitIO*> targets;  // not owned, in connection order
   int fromX = 0;
   int fromY = 0;
   int toX = 0;
   int toY = 0;
-  CircuitIO* source = nullptr;  // not owned
-  IO_TYPE ioType;
   bool selected = false;
 };
 
-class CircuitInput : public CircuitIO {
+// Nothing derives from the two kinds of pin, so a run calls their stores directly.
+class CircuitInput final : public CircuitIO {
  public:
   CircuitInput(CircuitChild* owner, const std::string& name, unsigned short width = 1);
   void list_setValue(unsigned short v) override;
   void setValue(unsigned short v) override;
 };
 
-class CircuitOutput : public CircuitIO {
+class CircuitOutput final : public CircuitIO {
  public:
   CircuitOutput(CircuitChild* owner, const std::string& name, unsigned short width = 1);
   void list_setValue(unsigned short v) override;

@@ -17,6 +17,7 @@ bool EditableCircuit::up(CircuitChild* e) {
   auto next = std::next(it);
   if (next == children.end()) return false;
   std::iter_swap(it, next);
+  shapeChanged();
   return true;
 }
 
@@ -24,6 +25,7 @@ bool EditableCircuit::down(CircuitChild* e) {
   auto it = std::find(children.begin(), children.end(), e);
   if (it == children.end() || it == children.begin()) return false;
   std::iter_swap(it, std::prev(it));
+  shapeChanged();
   return true;
 }
 
@@ -32,6 +34,7 @@ bool EditableCircuit::topmost(CircuitChild* e) {
   if (it == children.end() || std::next(it) == children.end()) return false;
   children.erase(it);
   children.push_back(e);
+  shapeChanged();
   return true;
 }
 
@@ -40,6 +43,7 @@ bool EditableCircuit::bottommost(CircuitChild* e) {
   if (it == children.end() || it == children.begin()) return false;
   children.erase(it);
   children.push_front(e);
+  shapeChanged();
   return true;
 }
 
@@ -94,12 +98,14 @@ void EditableCircuit::removeIO(CircuitIO* pin) {
     if (it == inputs.end()) return;
     pin->disconnect(true, true, true);
     inputs.erase(it);
+    shapeChanged();
     signal_inputs_changed.emit();
   } else {
     auto it = std::find(outputs.begin(), outputs.end(), pin);
     if (it == outputs.end()) return;
     pin->disconnect(true, true, true);
     outputs.erase(it);
+    shapeChanged();
   }
 }
 
