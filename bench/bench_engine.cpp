@@ -1,9 +1,22 @@
-// Settling time of the simulation engine on large circuits built in code, against a minimal
-// flat-array evaluator of the same netlist with the same rules (FIFO queue, an element stands in
-// it once, every input is new once per run).
+// Settling time of the simulation engine on large circuits built in code (and the NOT chain
+// also read from a circuit file), against a minimal flat-array evaluator of the same netlist
+// with the same rules (FIFO queue, an element stands in it once, every input is new once per
+// run) and, when iverilog is installed, against vvp on the same netlist written as Verilog with
+// scalar wires. Also the memory one simple gate takes.
 //
-//   bench_engine [repeats]
+//   bench_engine [repeats] [chain|adders|tree|file|memory]
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -15,8 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "core/App.h"
 #include "model/CircuitContainer.h"
 #include "model/Components.h"
+#include "model/ToplevelCircuit.h"
 
 namespace {
 
@@ -82,6 +97,7 @@ class FlatNet {
     for (size_t k = 0; k < top.inputs.size(); ++k) m_inputIndex[top.inputs[k]] = k;
     m_inFanout.resize(top.inputs.size());
     m_outFanout.resize(m_gates.size());
+    m_from.assign(m_gates.size(), {{kOpen, kOpen}});
     for (size_t g = 0; g < m_gates.size(); ++g) {
       CircuitChild* e = m_elements[g];
       for (size_t p = 0; p < e->inputs.size(); ++p) {
@@ -90,13 +106,50 @@ class FlatNet {
         while (src && !m_gateIndex.count(src->owner) && !m_inputIndex.count(src)) src = src->source;
         if (!src) continue;
         Pin pin{static_cast<int>(g), static_cast<int>(p)};
-        if (m_inputIndex.count(src))
+        if (m_inputIndex.count(src)) {
           m_inFanout[m_inputIndex[src]].push_back(pin);
-        else
+          m_from[g][p] = -1 - static_cast<long>(m_inputIndex[src]);
+        } else {
           m_outFanout[m_gateIndex[src->owner]].push_back(pin);
+          m_from[g][p] = static_cast<long>(m_gateIndex[src->owner]);
+        }
       }
     }
     m_inputValues.assign(top.inputs.size(), 0);
+  }
+
+  // The netlist as one Verilog module of primitive gates on scalar wires, with a test bench that
+  // applies the patterns in turn, one per time step, as often as "+n=" says.
+  void writeVerilog(const std::string& path,
+                    const std::vector<std::vector<unsigned char>>& patterns) const {
+    std::ofstream f(path);
+    static const char* const ops[] = {"and", "or", "nand", "nor", "xor", "not"};
+    f << "module bench;\n";
+    for (size_t k = 0; k < m_inFanout.size(); ++k) f << "  reg i" << k << ";\n";
+    for (size_t g = 0; g < m_gates.size(); ++g) f << "  wire w" << g << ";\n";
+    for (size_t g = 0; g < m_gates.size(); ++g) {
+      const Gate& gate = m_gates[g];
+      f << "  " << ops[gate.op] << " g" << g << "(w" << g;
+      for (int p = 0; p < (gate.op == GATE_NOT ? 1 : 2); ++p) {
+        long from = m_from[g][p];
+        if (from == kOpen)
+          f << ", 1'b0";
+        else if (from < 0)
+          f << ", i" << (-1 - from);
+        else
+          f << ", w" << from;
+      }
+      f << ");\n";
+    }
+    f << "  integer n, k;\n  initial begin\n    if (!$value$plusargs(\"n=%d\", n)) n = 1;\n";
+    f << "    for (k = 0; k <= n; k = k + 1) begin\n";
+    for (size_t q = 0; q < patterns.size(); ++q) {
+      f << "      " << (q ? "else if" : "if") << " (k % " << patterns.size() << " == " << q
+        << ") begin";
+      for (size_t k = 0; k < patterns[q].size(); ++k) f << " i" << k << " = " << int(patterns[q][k]) << ";";
+      f << " end\n";
+    }
+    f << "      #1;\n    end\n    $finish;\n  end\nendmodule\n";
   }
 
   void setInput(size_t k, unsigned char v) { m_inputValues[k] = v; }
@@ -134,6 +187,7 @@ class FlatNet {
     int gate;
     int pin;
   };
+  static const long kOpen = 1L << 40;
   struct Gate {
     GATE_TYPE op;
     unsigned char in[2] = {0, 0};
@@ -169,6 +223,7 @@ class FlatNet {
   }
 
   std::vector<Gate> m_gates;
+  std::vector<std::array<long, 2>> m_from;  // per gate input: a gate, -1 - a primary input, or open
   std::vector<CircuitChild*> m_elements;
   std::map<CircuitChild*, size_t> m_gateIndex;
   std::map<CircuitIO*, size_t> m_inputIndex;
@@ -280,8 +335,123 @@ typedef std::chrono::steady_clock Clock;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::string fixed(double v, int digits) {
+  std::ostringstream os;
+  os.imbue(std::locale::classic());
+  os << std::fixed << std::setprecision(digits) << v;
+  return os.str();
+}
+
 void setInputs(CircuitContainer& top, const std::vector<unsigned char>& p) {
   for (size_t k = 0; k < p.size(); ++k) top.inputs[k]->setValue(p[k]);
+}
+
+// Runs a program; its processor time in seconds and its peak resident memory in MB, or a
+// negative time when it could not run or failed.
+double runProgram(const std::vector<std::string>& args, double* peakMB) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // Spawned, not forked: a fork would mark every page of this large process copy-on-write.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) return -1;
+  int status = 0;
+  struct rusage use;
+  if (wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return -1;
+  if (peakMB) *peakMB = use.ru_maxrss / 1024.0;
+  return use.ru_utime.tv_sec + use.ru_utime.tv_usec / 1e6 + use.ru_stime.tv_sec +
+         use.ru_stime.tv_usec / 1e6;
+}
+
+bool haveProgram(const std::string& name) {
+  return runProgram({"sh", "-c", "command -v " + name + " >/dev/null"}, nullptr) >= 0;
+}
+
+// vvp's time per pattern change: (run with few + many changes - run with few) / many, median of
+// three such pairs. Negative when iverilog is not installed.
+double vvpPerChange(const FlatNet& flat, const std::vector<std::vector<unsigned char>>& patterns,
+                    double* peakMB) {
+  static const bool installed = haveProgram("iverilog") && haveProgram("vvp");
+  if (!installed) return -1;
+  char tmpl[] = "/tmp/lumox-vvp-XXXXXX";
+  if (!mkdtemp(tmpl)) return -1;
+  const std::string dir = tmpl;
+  flat.writeVerilog(dir + "/net.v", patterns);
+  double result = -1;
+  if (runProgram({"iverilog", "-o", dir + "/net.vvp", dir + "/net.v"}, nullptr) >= 0) {
+    const int few = 10;
+    const int many = 1000;
+    std::vector<double> per;
+    for (int r = 0; r < 3; ++r) {
+      double a = runProgram({"vvp", "-n", dir + "/net.vvp", "+n=" + num(few)}, nullptr);
+      double b = runProgram({"vvp", "-n", dir + "/net.vvp", "+n=" + num(few + many)}, peakMB);
+      if (a >= 0 && b >= 0) per.push_back((b - a) / many);
+    }
+    if (!per.empty()) result = median(per);
+  }
+  std::remove((dir + "/net.v").c_str());
+  std::remove((dir + "/net.vvp").c_str());
+  rmdir(dir.c_str());
+  return result;
+}
+
+// Times the engine on top, which flat mirrors. probe is compared after every change when set.
+bool timeEngine(CircuitContainer& top, FlatNet& flat,
+                const std::vector<std::vector<unsigned char>>& patterns, CircuitChild* probe,
+                int repeats, double& engineMs, double& flatMs, long& flatEvals) {
+  // One warm-up run each, so that both start from a settled state.
+  setInputs(top, patterns.back());
+  top.update();
+  for (size_t k = 0; k < patterns.back().size(); ++k) flat.setInput(k, patterns.back()[k]);
+  flat.settle();
+
+  std::vector<double> engineTimes;
+  std::vector<double> flatTimes;
+  bool same = true;
+  for (int r = 0; r < repeats; ++r) {
+    const std::vector<unsigned char>& p = patterns[r % patterns.size()];
+    setInputs(top, p);
+    Clock::time_point t0 = Clock::now();
+    top.update();
+    engineTimes.push_back(seconds(Clock::now() - t0));
+
+    for (size_t k = 0; k < p.size(); ++k) flat.setInput(k, p[k]);
+    t0 = Clock::now();
+    flatEvals = flat.settle();
+    flatTimes.push_back(seconds(Clock::now() - t0));
+    if (probe) same = same && flat.output(probe) == probe->outputs[0]->value;
+  }
+  engineMs = median(engineTimes) * 1000;
+  flatMs = median(flatTimes) * 1000;
+  return same;
+}
+
+void report(const std::string& title, double engineMs, double flatMs, long evaluations,
+            double vvpMs, double vvpMB, bool same) {
+  std::ostringstream os;
+  os.imbue(std::locale::classic());
+  os << title << "\n";
+  os << "  engine: " << fixed(engineMs, 3) << " ms per change";
+  if (evaluations > 0) os << ", " << evaluations << " evaluations";
+  os << "\n  flat:   " << fixed(flatMs, 3) << " ms per change\n";
+  if (vvpMs >= 0)
+    os << "  vvp:    " << fixed(vvpMs * 1000, 3) << " ms per change (processor time), peak "
+       << fixed(vvpMB, 0) << " MB\n";
+  os << "  engine / flat: " << fixed(engineMs / flatMs, 2);
+  if (vvpMs >= 0) os << ", engine / vvp: " << fixed(engineMs / (vvpMs * 1000), 2);
+  os << (same ? "" : "   RESULTS DIFFER") << "\n";
+  std::cout << os.str() << std::flush;
 }
 
 bool run(Case& c, int repeats) {
@@ -291,72 +461,97 @@ bool run(Case& c, int repeats) {
     ++errors;
   });
   FlatNet flat(*c.top);
-
-  // One warm-up run each, so that both start from a settled state.
-  setInputs(*c.top, c.patterns.back());
-  c.top->update();
-  for (size_t k = 0; k < c.patterns.back().size(); ++k) flat.setInput(k, c.patterns.back()[k]);
-  flat.settle();
-
-  double engineTime = 0;
-  double flatTime = 0;
-  long engineEvals = 0;
+  double engineMs = 0, flatMs = 0;
   long flatEvals = 0;
-  bool same = true;
-  for (int r = 0; r < repeats; ++r) {
-    const std::vector<unsigned char>& p = c.patterns[r % c.patterns.size()];
-    setInputs(*c.top, p);
-    long before = g_evaluations;
-    Clock::time_point t0 = Clock::now();
-    c.top->update();
-    engineTime += seconds(Clock::now() - t0);
-    engineEvals += g_evaluations - before;
-
-    for (size_t k = 0; k < p.size(); ++k) flat.setInput(k, p[k]);
-    t0 = Clock::now();
-    flatEvals += flat.settle();
-    flatTime += seconds(Clock::now() - t0);
-    same = same && flat.output(c.probe) == c.probe->outputs[0]->value;
-  }
-
-  std::ostringstream os;
-  os.imbue(std::locale::classic());
-  os << std::fixed;
-  os << c.title << "\n";
-  os << "  engine: " << std::setprecision(3) << engineTime / repeats * 1000 << " ms to settle, "
-     << engineEvals / repeats << " evaluations per change, " << std::setprecision(1)
-     << engineEvals / engineTime / 1e6 << " M evaluations/s\n";
-  os << "  flat:   " << std::setprecision(3) << flatTime / repeats * 1000 << " ms to settle, "
-     << flatEvals / repeats << " gate evaluations per change, " << std::setprecision(1)
-     << flatEvals / flatTime / 1e6 << " M evaluations/s\n";
-  os << "  engine / flat time: " << std::setprecision(1) << engineTime / flatTime
-     << (same ? "" : "   RESULTS DIFFER") << "\n";
-  std::cout << os.str() << std::flush;
+  long before = g_evaluations;
+  bool same = timeEngine(*c.top, flat, c.patterns, c.probe, repeats, engineMs, flatMs, flatEvals);
+  long evaluations = (g_evaluations - before) / (repeats + 1);
+  double vvpMB = 0;
+  double vvp = vvpPerChange(flat, c.patterns, &vvpMB);
+  report(c.title, engineMs, flatMs, evaluations, vvp, vvpMB, same);
 
   Clock::time_point t0 = Clock::now();
   delete c.top;
-  std::ostringstream del;
-  del.imbue(std::locale::classic());
-  del << std::fixed << std::setprecision(1) << "  destroyed in "
-      << seconds(Clock::now() - t0) * 1000 << " ms\n";
-  std::cout << del.str();
+  std::cout << "  destroyed in " << fixed(seconds(Clock::now() - t0) * 1000, 1) << " ms\n";
   return same && errors == 0;
+}
+
+// The NOT chain as a user gets it: written to a circuit file and read back.
+bool runFromFile(long n, int repeats) {
+  char tmpl[] = "/tmp/lumox-bench-XXXXXX";
+  if (!mkdtemp(tmpl)) return false;
+  const std::string dir = tmpl;
+  App::cir_path = dir;
+  const std::string path = dir + "/chain.cir";
+  {
+    ToplevelCircuit made;
+    CircuitIO* prev = made.addIn("a", 1, "", 0);
+    for (long i = 0; i < n; ++i) {
+      CircuitChild* g = made.addComponent("not", "g" + num(i), 0, 0);
+      link(prev, g->inputs[0]);
+      prev = g->outputs[0];
+    }
+    made.saveFile(path);
+  }
+  ToplevelCircuit loaded;
+  bool ok = loaded.loadFile(path);
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
+  if (!ok || loaded.inputs.empty()) return false;
+  FlatNet flat(loaded);
+  std::vector<std::vector<unsigned char>> patterns = {{1}, {0}};
+  double engineMs = 0, flatMs = 0;
+  long flatEvals = 0;
+  bool same = timeEngine(loaded, flat, patterns, loaded.children.back(), repeats, engineMs, flatMs,
+                         flatEvals);
+  report("NOT chain, " + num(n) + " gates, read from a circuit file", engineMs, flatMs, 0, -1, 0,
+         same);
+  return same;
+}
+
+// Bytes of heap and object that one NOT gate with two pins, one link and its default
+// properties takes in a circuit.
+void memoryPerGate(long n) {
+  CircuitContainer* c = new CircuitContainer("memory", nullptr, true);
+  CircuitIO* prev = c->addIn("a", 1, "", 0);
+  struct mallinfo2 before = mallinfo2();
+  for (long i = 0; i < n; ++i) {
+    CircuitChild* g = CircuitContainer::createComponent(c, "not", "g" + num(i));
+    c->addComponent(g);
+    link(prev, g->inputs[0]);
+    prev = g->outputs[0];
+  }
+  struct mallinfo2 after = mallinfo2();
+  double bytes = double(after.uordblks + after.hblkhd - before.uordblks - before.hblkhd) / n;
+  std::cout << "Memory: " << fixed(bytes, 0) << " bytes per simple gate (NOT gate, two pins, one "
+            << "link, default properties; heap in use / " << n << " gates)\n";
+  delete c;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repeats = argc > 1 ? std::atoi(argv[1]) : 20;
+  int repeats = argc > 1 ? std::atoi(argv[1]) : 21;
   if (repeats < 1) repeats = 1;
+  const std::string only = argc > 2 ? argv[2] : "";
+  auto wanted = [&](const char* name) { return only.empty() || only == name; };
   CircuitChild::timeoutDelta = 600L * 1000000L;  // no cut-off while measuring
-  std::cout << "Each change is one input toggle and one update() of the circuit; mean of "
-            << repeats << " runs.\n\n";
+  std::cout << "Each change is one input toggle and one update() of the circuit; median of "
+            << repeats << " changes.\n\n";
   bool ok = true;
-  Case chain = notChain(100000);
-  ok = run(chain, repeats) && ok;
-  Case add = adders(1000, 16);
-  ok = run(add, repeats) && ok;
-  Case nested = tree(10, 8);
-  ok = run(nested, repeats) && ok;
+  if (wanted("chain")) {
+    Case chain = notChain(100000);
+    ok = run(chain, repeats) && ok;
+  }
+  if (wanted("adders")) {
+    Case add = adders(1000, 16);
+    ok = run(add, repeats) && ok;
+  }
+  if (wanted("tree")) {
+    Case nested = tree(10, 8);
+    ok = run(nested, repeats) && ok;
+  }
+  if (wanted("file")) ok = runFromFile(100000, repeats) && ok;
+  if (wanted("memory")) memoryPerGate(100000);
   return ok ? 0 : 1;
 }
