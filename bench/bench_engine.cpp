@@ -31,6 +31,7 @@
 #include "core/App.h"
 #include "model/CircuitContainer.h"
 #include "model/Components.h"
+#include "model/SlotPool.h"
 #include "model/ToplevelCircuit.h"
 
 namespace {
@@ -487,7 +488,8 @@ bool runFromFile(long n, int repeats) {
     ToplevelCircuit made;
     CircuitIO* prev = made.addIn("a", 1, "", 0);
     for (long i = 0; i < n; ++i) {
-      CircuitChild* g = made.addComponent("not", "g" + num(i), 0, 0);
+      // As the factory makes a "not", without its search for a free name.
+      CircuitChild* g = made.addComponent(new GateComponent("g" + num(i), &made, GATE_NOT, 2));
       link(prev, g->inputs[0]);
       prev = g->outputs[0];
     }
@@ -515,16 +517,23 @@ void memoryPerGate(long n) {
   CircuitContainer* c = new CircuitContainer("memory", nullptr, true);
   CircuitIO* prev = c->addIn("a", 1, "", 0);
   struct mallinfo2 before = mallinfo2();
+  std::size_t pooledBefore = SlotPool::bytesInUse();
+  std::size_t reservedBefore = SlotPool::bytesReserved();
   for (long i = 0; i < n; ++i) {
-    CircuitChild* g = CircuitContainer::createComponent(c, "not", "g" + num(i));
-    c->addComponent(g);
+    CircuitChild* g = c->addComponent(new GateComponent("g" + num(i), c, GATE_NOT, 2));
     link(prev, g->inputs[0]);
     prev = g->outputs[0];
   }
   struct mallinfo2 after = mallinfo2();
-  double bytes = double(after.uordblks + after.hblkhd - before.uordblks - before.hblkhd) / n;
+  // Blocks of the pools count once they are in use, whenever the pool took them from the heap.
+  double pooled = double(SlotPool::bytesInUse() - pooledBefore);
+  double heap = double(after.uordblks + after.hblkhd) - double(before.uordblks + before.hblkhd) -
+                double(SlotPool::bytesReserved() - reservedBefore);
+  double bytes = (pooled + heap) / n;
   std::cout << "Memory: " << fixed(bytes, 0) << " bytes per simple gate (NOT gate, two pins, one "
-            << "link, default properties; heap in use / " << n << " gates)\n";
+            << "link, default properties; heap and pool slots in use / " << n << " gates); objects: "
+            << "gate " << sizeof(GateComponent) << ", pin " << sizeof(CircuitInput) << ", properties "
+            << sizeof(Complex2) << " bytes\n";
   delete c;
 }
 

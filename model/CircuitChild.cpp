@@ -6,6 +6,7 @@
 
 #include "core/App.h"
 #include "model/CircuitContainer.h"
+#include "model/SlotPool.h"
 
 std::deque<CircuitChild*> CircuitChild::cir_deque;
 int CircuitChild::simtyp = 0;
@@ -46,6 +47,10 @@ CircuitChild::~CircuitChild() {
   CircuitChild::clear();
   shapeChanged();
 }
+
+void* CircuitChild::operator new(std::size_t size) { return SlotPool::take(size); }
+
+void CircuitChild::operator delete(void* p, std::size_t size) { SlotPool::give(p, size); }
 
 void CircuitChild::provideUiText(UiTextMap& map) {
   map["/description"] = std::make_pair(
@@ -240,7 +245,9 @@ void CircuitChild::list_simulate() { evaluate(true); }
 
 void CircuitChild::evaluate(bool drain) {
   checkTimeout();
-  for (CircuitInput* p : inputs) p->list_forward();
+  // A pin without targets has nothing to pass on; its time check would only count down.
+  for (CircuitInput* p : inputs)
+    if (!p->targets.empty()) p->list_forward();
   processChildren();
   if (hasChildren()) {
     if (!drain) return;

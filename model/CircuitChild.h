@@ -21,6 +21,9 @@ class CircuitChild {
   CircuitChild(const CircuitChild&) = delete;
   CircuitChild& operator=(const CircuitChild&) = delete;
   virtual ~CircuitChild();
+  // From the pools of model/SlotPool.h.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
 
   // Virtual operations; the base behaviour is what a plain component needs.
   virtual void provideUiText(UiTextMap& map);

@@ -8,26 +8,27 @@
 
 #include "model/CircuitChild.h"
 #include "model/CircuitContainer.h"
+#include "model/SlotPool.h"
 
 // --- target lists ---
 
 PinList::~PinList() {
-  if (m_data != &m_one) std::free(m_data);
+  if (m_data != &m_one) std::free(m_data - 1);
 }
 
 void PinList::grow() {
   if (m_head > 0) {  // room left at the front after pop_front
     std::memmove(m_data, m_data + m_head, m_size * sizeof(CircuitIO*));
     m_head = 0;
-    if (m_size < m_capacity) return;
+    if (m_size < capacity()) return;
   }
-  uint32_t capacity = m_capacity * 2;
-  CircuitIO** data = static_cast<CircuitIO**>(std::malloc(capacity * sizeof(CircuitIO*)));
-  if (!data) throw std::bad_alloc();
-  std::memcpy(data, m_data, m_size * sizeof(CircuitIO*));
-  if (m_data != &m_one) std::free(m_data);
-  m_data = data;
-  m_capacity = capacity;
+  std::size_t capacity = m_size * 2;
+  CircuitIO** block = static_cast<CircuitIO**>(std::malloc((capacity + 1) * sizeof(CircuitIO*)));
+  if (!block) throw std::bad_alloc();
+  block[0] = reinterpret_cast<CircuitIO*>(capacity);
+  std::memcpy(block + 1, m_data, m_size * sizeof(CircuitIO*));
+  if (m_data != &m_one) std::free(m_data - 1);
+  m_data = block + 1;
 }
 
 PinList::iterator PinList::erase(iterator it) {
@@ -73,6 +74,10 @@ CircuitIO::~CircuitIO() {
   disconnect(true, true, false);
   CircuitChild::shapeChanged();
 }
+
+void* CircuitIO::operator new(std::size_t size) { return SlotPool::take(size); }
+
+void CircuitIO::operator delete(void* p, std::size_t size) { SlotPool::give(p, size); }
 
 void CircuitIO::list_setValueB(bool v) { list_setValue(v ? 1 : 0); }
 

@@ -34,7 +34,7 @@ class PinList {
   CircuitIO* back() const { return m_data[m_head + m_size - 1]; }
 
   void push_back(CircuitIO* pin) {
-    if (m_head + m_size == m_capacity) grow();
+    if (m_head + m_size == capacity()) grow();
     m_data[m_head + m_size++] = pin;
   }
   void pop_front() {
@@ -49,12 +49,15 @@ class PinList {
   }
 
  private:
+  // A block keeps its capacity in the slot before the first pin.
+  std::size_t capacity() const {
+    return m_data == &m_one ? 1 : reinterpret_cast<std::uintptr_t>(m_data[-1]);
+  }
   void grow();
 
   CircuitIO** m_data = &m_one;
   uint32_t m_head = 0;
   uint32_t m_size = 0;
-  uint32_t m_capacity = 1;
   CircuitIO* m_one = nullptr;
 };
 
@@ -94,6 +97,9 @@ class CircuitIO : public CircuitIOValidity {
   CircuitIO& operator=(const CircuitIO&) = delete;
   // Unlinks both sides (without zeroing), so no partner keeps a pointer to a deleted pin.
   virtual ~CircuitIO();
+  // From the pools of model/SlotPool.h.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
 
   virtual void list_setValueB(bool v);
   virtual void setValueB(bool v);

@@ -99,7 +99,8 @@ void GateComponent::on_propertyChanged() {
 unsigned short GateComponent::calculateOutputValue(const std::string&) {
   if (gateType == GATE_NOT) {
     // Its one input is "a"; checking the first pin spares a search by name per evaluation.
-    const CircuitInput* a = !inputs.empty() && inputs.front()->name == "a" ? inputs.front() : nullptr;
+    const CircuitInput* a = inputs.empty() ? nullptr : inputs.front();
+    if (a && (a->name.size() != 1 || a->name[0] != 'a')) a = nullptr;
     return (a ? a->value : getInputValue("a")) == 0 ? 1 : 0;
   }
   int ones = 0;

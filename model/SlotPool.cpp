@@ -1,0 +1,82 @@
+#include "model/SlotPool.h"
+
+#include <atomic>
+#include <new>
+
+namespace {
+const std::size_t kBlock = 256 * 1024;
+std::atomic<std::size_t> g_inUse(0);
+std::atomic<std::size_t> g_reserved(0);
+
+// Under the address sanitizer every object gets memory of its own, so that a use after free
+// is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+const bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool kPooled = false;
+#else
+const bool kPooled = true;
+#endif
+#else
+const bool kPooled = true;
+#endif
+}  // namespace
+
+SlotPool& SlotPool::forSize(std::size_t size) {
+  // One pool per multiple of a line; never destroyed, as objects may outlive static teardown.
+  static SlotPool* pools[kLargest / kLine];
+  static std::once_flag made;
+  std::call_once(made, [] {
+    for (std::size_t k = 0; k < kLargest / kLine; ++k) pools[k] = new SlotPool((k + 1) * kLine);
+  });
+  return *pools[(size - 1) / kLine];
+}
+
+void* SlotPool::take(std::size_t size) {
+  if (size == 0) size = 1;
+  if (size > kLargest || !kPooled) return ::operator new(size, std::align_val_t(kLine));
+  SlotPool& pool = forSize(size);
+  g_inUse += pool.m_slot;
+  return pool.takeSlot();
+}
+
+std::size_t SlotPool::bytesInUse() { return g_inUse; }
+
+std::size_t SlotPool::bytesReserved() { return g_reserved; }
+
+void SlotPool::give(void* p, std::size_t size) {
+  if (!p) return;
+  if (size == 0) size = 1;
+  if (size > kLargest || !kPooled) {
+    ::operator delete(p, std::align_val_t(kLine));
+    return;
+  }
+  SlotPool& pool = forSize(size);
+  g_inUse -= pool.m_slot;
+  pool.giveSlot(p);
+}
+
+void* SlotPool::takeSlot() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (m_free) {
+    Free* f = m_free;
+    m_free = f->next;
+    return f;
+  }
+  if (m_next + m_slot > m_end) {
+    m_next = static_cast<char*>(::operator new(kBlock, std::align_val_t(kLine)));
+    m_end = m_next + kBlock;
+    g_reserved += kBlock;
+  }
+  void* p = m_next;
+  m_next += m_slot;
+  return p;
+}
+
+void SlotPool::giveSlot(void* p) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  Free* f = static_cast<Free*>(p);
+  f->next = m_free;
+  m_free = f;
+}

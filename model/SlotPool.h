@@ -1,0 +1,37 @@
+// Memory for the many small objects of a circuit (elements and pins), taken in creation order
+// from large blocks and aligned to cache lines, so that a run over a circuit reads each object's
+// hot fields from as few lines as possible and in address order.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+
+class SlotPool {
+ public:
+  static constexpr std::size_t kLine = 64;
+  // The largest object the pools take; larger ones come from the global heap.
+  static constexpr std::size_t kLargest = 1024;
+
+  // Memory for an object of size bytes, aligned to a line.
+  static void* take(std::size_t size);
+  static void give(void* p, std::size_t size);
+  // Bytes of the slots handed out and not yet given back, over all pools.
+  static std::size_t bytesInUse();
+  // Bytes of the blocks the pools took from the heap.
+  static std::size_t bytesReserved();
+
+ private:
+  explicit SlotPool(std::size_t slot) : m_slot(slot) {}
+  void* takeSlot();
+  void giveSlot(void* p);
+  static SlotPool& forSize(std::size_t size);
+
+  struct Free {
+    Free* next;
+  };
+  const std::size_t m_slot;
+  Free* m_free = nullptr;
+  char* m_next = nullptr;  // unused part of the newest block
+  char* m_end = nullptr;
+  std::mutex m_lock;  // elements are made on the main thread, but nothing should break if not
+};
