@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/App.h"
+#include "model/ComponentFactory.h"
 #include "model/ToplevelCircuit.h"
 
 namespace {
@@ -35,7 +36,7 @@ void generate(ToplevelCircuit& c, int elements) {
     std::string type = types[k % 10];
     std::ostringstream id;
     id << type << '_' << k;
-    CircuitChild* e = CircuitContainer::createComponent(&c, type, id.str());
+    CircuitChild* e = ComponentFactory::make(&c, type, id.str());  // names are unique already
     e->posX = (k % 100) * 60;
     e->posY = (k / 100) * 60;
     c.children.push_back(e);
@@ -86,14 +87,19 @@ void run(const std::string& dir, int elements) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::cout.imbue(std::locale::classic());
   char tmpl[] = "/tmp/lumox-bench-XXXXXX";
   char* dir = mkdtemp(tmpl);
   if (!dir) return 1;
   App::cir_path = dir;
-  run(dir, 1000);
-  run(dir, 10000);
+  if (argc > 1) {
+    for (int k = 1; k < argc; ++k) run(dir, std::atoi(argv[k]));
+  } else {
+    run(dir, 1000);
+    run(dir, 10000);
+    run(dir, 100000);
+  }
   rmdir(dir);
   return 0;
 }

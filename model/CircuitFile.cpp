@@ -1,6 +1,7 @@
 // Reading and writing circuit files and circuit bodies.
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -65,23 +66,58 @@ std::string attribute(const xmlpp::Element* e, const char* name) {
   return e->get_attribute_value(name).raw();
 }
 
+// The reader works on libxml2's nodes themselves: C++ wrappers of every node and text copies of
+// every name cost more than the rest of reading a large file.
+
+bool isElement(const xmlNode* n, const char* name) {
+  return n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
+}
+
+xmlNode* firstElement(xmlNode* parent, const char* name) {
+  for (xmlNode* c = parent->children; c; c = c->next)
+    if (isElement(c, name)) return c;
+  return nullptr;
+}
+
+// The wrapper of an element, made on first use as libxml++ itself makes it.
+xmlpp::Element* wrapped(xmlNode* n) {
+  if (!n->_private) xmlpp::Node::create_wrapper(n);
+  return dynamic_cast<xmlpp::Element*>(static_cast<xmlpp::Node*>(n->_private));
+}
+
+// An attribute's value; found tells whether the element has it. A plain text value is read
+// where the parser put it.
+std::string attribute(const xmlNode* e, const char* name, bool* found = nullptr) {
+  // Attributes without a namespace, as libxml++ looks them up.
+  const xmlAttr* a = xmlHasNsProp(e, reinterpret_cast<const xmlChar*>(name), nullptr);
+  if (found) *found = a != nullptr;
+  if (!a) return std::string();
+  const xmlNode* text = a->type == XML_ATTRIBUTE_NODE ? a->children : nullptr;
+  if (text && text->type == XML_TEXT_NODE && !text->next && text->content)
+    return std::string(reinterpret_cast<const char*>(text->content));
+  xmlChar* v = xmlGetNoNsProp(e, reinterpret_cast<const xmlChar*>(name));
+  std::string result = v ? reinterpret_cast<const char*>(v) : "";
+  xmlFree(v);
+  return result;
+}
+
 // A number attribute; a missing one is 0, a malformed one is reported and read as far as it goes.
-long numberAttribute(const xmlpp::Element* e, const char* name, long lo, long hi) {
-  const xmlpp::Attribute* a = e->get_attribute(name);
-  if (!a) return 0;
-  std::string text = a->get_value().raw();
+long numberAttribute(const xmlNode* e, const char* name, long lo, long hi) {
+  bool found = false;
+  std::string text = attribute(e, name, &found);
+  if (!found) return 0;
   bool exact = false;
   long v = readNumber(text, lo, hi, exact);
   if (!exact) {
     std::cerr << "Ungültige Zahl \"" << text << "\" im Attribut " << name << " von <"
-              << e->get_name().raw() << " name=\"" << attribute(e, "name") << "\">; es gilt "
-              << numberText(v) << "." << std::endl;
+              << reinterpret_cast<const char*>(e->name) << " name=\"" << attribute(e, "name")
+              << "\">; es gilt " << numberText(v) << "." << std::endl;
   }
   return v;
 }
 
 // The width of an own pin: 0 and missing give 1 (by addIn), too wide is cut with a line.
-unsigned short pinWidthAttribute(const xmlpp::Element* e) {
+unsigned short pinWidthAttribute(const xmlNode* e) {
   long w = numberAttribute(e, "pinCount", 0, LONG_MAX);
   if (w > kMaxPinWidth) {
     std::cerr << "Der Anschluss " << attribute(e, "name") << " ist " << numberText(w)
@@ -128,6 +164,18 @@ std::string canonicalPath(const std::string& path) {
 bool readWholeFile(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
+  // In one piece where the size is known; a pipe or the like byte by byte.
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (size > 0) {
+    in.seekg(0, std::ios::beg);
+    bytes.resize(static_cast<size_t>(size));
+    in.read(&bytes[0], size);
+    if (in.gcount() == size && in.peek() == std::char_traits<char>::eof()) return !in.bad();
+    in.clear();
+  }
+  in.clear();
+  in.seekg(0, std::ios::beg);
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
 }
@@ -151,24 +199,23 @@ class BodyReader {
   }
 
   void read(xmlpp::Element* body) {
-    std::vector<xmlpp::Element*> ins, outs, components, connects;
-    for (xmlpp::Node* n : body->get_children()) {
-      xmlpp::Element* e = dynamic_cast<xmlpp::Element*>(n);
-      if (!e) continue;
-      const Glib::ustring& kind = e->get_name();
-      if (kind == "in") ins.push_back(e);
-      else if (kind == "out") outs.push_back(e);
-      else if (kind == "component") components.push_back(e);
-      else if (kind == "connect") connects.push_back(e);
+    std::vector<xmlNode*> ins, outs, components, connects;
+    for (xmlNode* e = body->cobj()->children; e; e = e->next) {
+      if (e->type != XML_ELEMENT_NODE) continue;
+      if (isElement(e, "in")) ins.push_back(e);
+      else if (isElement(e, "out")) outs.push_back(e);
+      else if (isElement(e, "component")) components.push_back(e);
+      else if (isElement(e, "connect")) connects.push_back(e);
     }
-    for (xmlpp::Element* e : ins) readIn(e);
-    for (xmlpp::Element* e : outs) readOut(e);
-    for (xmlpp::Element* e : components) readComponent(e);
-    for (xmlpp::Element* e : connects) readConnect(e);
+    m_children.reserve(m_children.size() + components.size());
+    for (xmlNode* e : ins) readIn(e);
+    for (xmlNode* e : outs) readOut(e);
+    for (xmlNode* e : components) readComponent(e);
+    for (xmlNode* e : connects) readConnect(e);
   }
 
  private:
-  void readIn(xmlpp::Element* e) {
+  void readIn(xmlNode* e) {
     std::string valueText = attribute(e, "value");
     unsigned short value = 0;
     if (valueText == "on") value = 1;
@@ -178,12 +225,12 @@ class BodyReader {
     m_inputs.emplace(pin->name, pin);
   }
 
-  void readOut(xmlpp::Element* e) {
+  void readOut(xmlNode* e) {
     CircuitOutput* pin = m_circuit.addOut(attribute(e, "name"), pinWidthAttribute(e), "");
     m_outputs.emplace(pin->name, pin);
   }
 
-  void readComponent(xmlpp::Element* e) {
+  void readComponent(xmlNode* e) {
     int y = static_cast<int>(numberAttribute(e, "y", INT_MIN, INT_MAX));
     int x = static_cast<int>(numberAttribute(e, "x", INT_MIN, INT_MAX));
     std::string stored = attribute(e, "name");
@@ -199,15 +246,15 @@ class BodyReader {
     m_children.emplace(child->name, child);
     if (child->name != stored) m_renamed[stored] = child->name;
 
-    if (xmlpp::Element* settings = getFirstElement(e, "settings")) {
-      child->properties.read_xml(settings);
+    if (xmlNode* settings = firstElement(e, "settings")) {
+      child->properties.read_xml(wrapped(settings));
       child->on_propertyChanged();
     }
     if (type == "container") {
       CircuitContainer* inner = dynamic_cast<CircuitContainer*>(child);
-      xmlpp::Element* body = getFirstElement(e, "circuit");
+      xmlNode* body = firstElement(e, "circuit");
       if (inner && body)
-        inner->loadXml(body);
+        inner->loadXml(wrapped(body));
       else
         std::cerr << "Container enthält keine Schaltung!" << std::endl;
     }
@@ -243,7 +290,7 @@ class BodyReader {
     return parts.size() < 2 ? parts[0] : parts[0] + "." + parts[1];
   }
 
-  void readConnect(xmlpp::Element* e) {
+  void readConnect(xmlNode* e) {
     std::vector<std::string> from = addressParts(attribute(e, "from"));
     std::vector<std::string> to = addressParts(attribute(e, "to"));
     CircuitIO* source = findPin(from, IO_OUTPUT);
