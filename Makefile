@@ -58,7 +58,10 @@ test: build asan fuzz
 	cd $(BUILD) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j$(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j$(JOBS) -L headless
 
+# iverilog lets bench_engine time vvp on the same netlists.
 bench: build
+	@dpkg-query -W -f='$${Status}' iverilog 2>/dev/null | grep -q "install ok installed" || \
+	  (export DEBIAN_FRONTEND=noninteractive; apt-get update && apt-get install -y iverilog)
 	@for b in $(BUILD)/bin/bench_*; do [ -x $$b ] && $$b; done
 
 clean:

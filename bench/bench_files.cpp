@@ -1,10 +1,16 @@
-// Load and save of a generated circuit file with 10,000 elements (and 1,000 for comparison:
-// loading is linear, so ten times the elements should take about ten times as long).
+// Load and save of generated circuit files with 1,000, 10,000 and 100,000 elements (loading is
+// linear, so ten times the elements should take about ten times as long), wall and processor
+// time; and a file of 1,000,000 chained NOT gates read alone with its peak resident memory.
+//
+//   bench_files [elements ...]     bench_files --million [gates]
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -14,6 +20,12 @@
 #include "model/ToplevelCircuit.h"
 
 namespace {
+
+double cpuMs() {
+  struct timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
 
 double msSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -73,16 +85,65 @@ void run(const std::string& dir, int elements) {
   }
   ToplevelCircuit loaded;
   auto start = std::chrono::steady_clock::now();
+  double cpu = cpuMs();
   bool ok = loaded.loadFile(path);
   double loadMs = msSince(start);
+  double loadCpu = cpuMs() - cpu;
   start = std::chrono::steady_clock::now();
+  cpu = cpuMs();
   ok = loaded.saveFile(copy) && ok;
   double saveMs = msSince(start);
+  double saveCpu = cpuMs() - cpu;
   std::cerr.rdbuf(old);
-  std::cout << "bench_files: " << elements << " elements: load " << loadMs << " ms, save " << saveMs
-            << " ms" << (ok && errors.str().empty() ? "" : " (FEHLER)") << std::endl;
+  std::cout << "bench_files: " << elements << " elements: load " << loadMs << " ms (processor "
+            << loadCpu << " ms), save " << saveMs << " ms (processor " << saveCpu << " ms)"
+            << (ok && errors.str().empty() ? "" : " (FEHLER)") << std::endl;
   std::remove(path.c_str());
   std::remove(copy.c_str());
+}
+
+// The file is written as text, so that only reading it counts towards the peak memory.
+int million(const std::string& dir, long gates) {
+  const long n = gates;
+  std::string path = dir + "/million.cir";
+  {
+    std::ofstream f(path);
+    f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<schaltung name=\"million\" version=\"2\">\n"
+      << "  <settings type=\"complex\"/>\n  <circuit>\n    <in name=\"a\" value=\"0\" pinCount=\"1\"/>\n";
+    for (long k = 0; k < n; ++k)
+      f << "    <component name=\"n" << k << "\" cirid=\"not\" simulate=\"1\" x=\"" << (k % 1000) * 60
+        << "\" y=\"" << (k / 1000) * 60 << "\">\n      <settings type=\"complex\">\n"
+        << "        <PropValue name=\"description\" type=\"string\"></PropValue>\n"
+        << "        <PropValue name=\"markedVisible\" type=\"bool\">false</PropValue>\n"
+        << "      </settings>\n    </component>\n";
+    f << "    <connect from=\"in.a\" to=\"n0.a\"/>\n";
+    for (long k = 1; k < n; ++k)
+      f << "    <connect from=\"n" << (k - 1) << ".x\" to=\"n" << k << ".a\"/>\n";
+    f << "  </circuit>\n</schaltung>\n";
+  }
+  struct rusage before;
+  getrusage(RUSAGE_SELF, &before);
+  std::ostringstream errors;
+  std::streambuf* old = std::cerr.rdbuf(errors.rdbuf());
+  bool ok;
+  double loadMs, loadCpu;
+  {
+    ToplevelCircuit loaded;
+    auto start = std::chrono::steady_clock::now();
+    double cpu = cpuMs();
+    ok = loaded.loadFile(path) && loaded.children.size() == static_cast<size_t>(n);
+    loadMs = msSince(start);
+    loadCpu = cpuMs() - cpu;
+    std::cerr.rdbuf(old);
+  }
+  struct rusage after;
+  getrusage(RUSAGE_SELF, &after);
+  std::remove(path.c_str());
+  std::cout << "bench_files: " << n << " NOT gates: load " << loadMs << " ms (processor " << loadCpu
+            << " ms), peak resident memory " << after.ru_maxrss / 1024 << " MB (before loading "
+            << before.ru_maxrss / 1024 << " MB)" << (ok && errors.str().empty() ? "" : " (FEHLER)")
+            << std::endl;
+  return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -93,6 +154,11 @@ int main(int argc, char** argv) {
   char* dir = mkdtemp(tmpl);
   if (!dir) return 1;
   App::cir_path = dir;
+  if (argc > 1 && std::string(argv[1]) == "--million") {
+    int rc = million(dir, argc > 2 ? std::atol(argv[2]) : 1000000);
+    rmdir(dir);
+    return rc;
+  }
   if (argc > 1) {
     for (int k = 1; k < argc; ++k) run(dir, std::atoi(argv[k]));
   } else {
