@@ -1,6 +1,9 @@
 // Circuits: children, relay of notifications, pin addresses, connect, own pins.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "model/CircuitContainer.h"
 #include "tests/model/EngineParts.h"
 
@@ -254,6 +257,38 @@ TEST_F(ContainerTest, ResetReachesEveryDescendant) {
   EXPECT_FALSE(in->valid);
   EXPECT_FALSE(sub->outputs[0]->valid);
   EXPECT_FALSE(p->inputs[0]->valid);
+}
+
+TEST_F(ContainerTest, AResetReachesNothingAboveOrBesideIt) {
+  CircuitInput* in = c.addIn("a", 1, "", 0);
+  CircuitContainer* sub = add<CircuitContainer>(c, "sub", true);
+  CircuitInput* subIn = sub->addIn("i", 1, "", 0);
+  Probe* p = add<Probe>(*sub, "p");
+  Probe* q = add<Probe>(*sub, "q");
+  Probe* beside = add<Probe>(c, "beside");
+  std::vector<CircuitIO*> all = {in, subIn, p->inputs[0], q->inputs[0], beside->inputs[0]};
+  struct Case {
+    std::function<void()> reset;
+    std::vector<bool> validAfter;  // in the order of all
+  };
+  const std::vector<Case> cases = {
+      {[&] { p->reset(); }, {true, true, false, true, true}},
+      {[&] { sub->reset(); }, {true, false, false, false, true}},
+      {[&] { sub->ioReset(); }, {true, false, true, true, true}},
+      {[&] { c.ioReset(); }, {false, true, true, true, true}},
+      {[&] { c.reset(); }, {false, false, false, false, false}},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(k);
+    for (CircuitIO* pin : all) pin->valid = true;
+    cases[k].reset();
+    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(cases[k].validAfter[i], bool(all[i]->valid)) << i;
+  }
+  // A flag set after a reset of an enclosing circuit counts again.
+  c.reset();
+  p->inputs[0]->valid = true;
+  EXPECT_TRUE(p->inputs[0]->valid);
+  EXPECT_FALSE(q->inputs[0]->valid);
 }
 
 TEST_F(ContainerTest, ProcessChildrenByMode) {

@@ -1,6 +1,7 @@
 // Elements and pins: values, packing, lookup, names, cutting connections, destruction.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 
 #include "model/CircuitContainer.h"
@@ -269,6 +270,44 @@ TEST_F(PinsTest, DeletingAPinUnlinksBothSides) {
   delete mid;
   EXPECT_TRUE(s.outputs[0]->targets.empty());
   EXPECT_EQ(nullptr, q.inputs[0]->source);
+}
+
+TEST_F(PinsTest, TargetsKeepConnectionOrderThroughCutsAndGrowth) {
+  // One target is kept in place, more in a block that grows; cuts anywhere keep the order.
+  for (int n : {1, 2, 3, 17, 1000}) {
+    SCOPED_TRACE(n);
+    Source s("s", nullptr);
+    s.outputs[0]->value = 1;
+    std::vector<std::unique_ptr<Probe>> probes;
+    std::vector<CircuitIO*> expected;
+    for (int k = 0; k < n; ++k) {
+      probes.emplace_back(new Probe("p" + std::to_string(k), nullptr));
+      link(s.outputs[0], probes.back()->inputs[0]);
+      probes.back()->inputs[0]->value = 1;
+      expected.push_back(probes.back()->inputs[0]);
+    }
+    CircuitIO* middle = expected[n / 2];
+    middle->disconnect(false, true, false);
+    expected.erase(expected.begin() + n / 2);
+    EXPECT_EQ(expected, std::vector<CircuitIO*>(s.outputs[0]->targets.begin(), s.outputs[0]->targets.end()));
+    EXPECT_EQ(nullptr, middle->source);
+    // Linked again, it goes to the end.
+    link(s.outputs[0], middle);
+    expected.push_back(middle);
+    EXPECT_EQ(expected, std::vector<CircuitIO*>(s.outputs[0]->targets.begin(), s.outputs[0]->targets.end()));
+    // Cutting every target zeroes them first to last, each while it is still the first.
+    std::vector<CircuitIO*> zeroed;
+    for (CircuitIO* t : expected)
+      t->owner->signal_input_changed.connect([&zeroed, t, &s](const std::string&, unsigned short) {
+        EXPECT_EQ(t, s.outputs[0]->targets.front());
+        zeroed.push_back(t);
+      });
+    s.outputs[0]->disconnect(true, false, true);
+    EXPECT_EQ(expected, zeroed);
+    EXPECT_TRUE(s.outputs[0]->targets.empty());
+    link(s.outputs[0], expected[0]);
+    EXPECT_EQ(1u, s.outputs[0]->targets.size());
+  }
 }
 
 TEST_F(PinsTest, ClearRemovesTheElementFromTheQueueAndItsListeners) {
