@@ -21,6 +21,8 @@
 #include "model/CircuitChild.h"
 #include "model/ToplevelCircuit.h"
 #include "shell/MainWindow.h"
+#include "tests/common/GuiSupport.h"
+#include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestSupport.h"
 
 using testsupport::pumpEvents;
@@ -40,59 +42,17 @@ const char* kCircuit = R"(<?xml version="1.0"?>
 </schaltung>
 )";
 
-void settle(int ms) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    pumpEvents();
-    g_usleep(10000);
-  }
-  pumpEvents();
-}
-
-void xdotool(const std::string& args) {
-  const int rc = std::system(("xdotool " + args).c_str());
-  ASSERT_EQ(rc, 0) << "xdotool " << args;
-}
+using testsupport::respond;
+using testsupport::settle;
+using testsupport::xdotool;
 
 // Answers dialogs one after another as they appear, each by the next step of a script; a
 // dialog with no step left is cancelled so a test never hangs.
-class Script {
+class Script : public testsupport::DialogAnswerer {
  public:
-  using Step = std::function<void(Gtk::Dialog&)>;
-  explicit Script(std::vector<Step> steps) : steps_(std::move(steps)) {
-    connection_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &Script::poll), 40);
-  }
-  ~Script() { connection_.disconnect(); }
-  std::vector<std::string> texts;  // of every message dialog, in order
-  size_t answered() const { return next_ + extra_; }
-
- private:
-  bool poll() {
-    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-      Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*>(w);
-      if (d == nullptr || !d->get_visible() || last_ == d) continue;
-      if (Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*>(d))
-        texts.push_back(m->property_text().get_value());
-      last_ = d;
-      if (next_ < steps_.size()) {
-        steps_[next_++](*d);
-      } else {
-        ++extra_;
-        d->response(Gtk::RESPONSE_CANCEL);
-      }
-      return true;
-    }
-    last_ = nullptr;
-    return true;
-  }
-  std::vector<Step> steps_;
-  size_t next_ = 0, extra_ = 0;
-  sigc::connection connection_;
-  Gtk::Dialog* last_ = nullptr;
+  explicit Script(std::vector<Step> steps) : DialogAnswerer(std::move(steps), {}) {}
+  size_t answered() const { return count; }
 };
-
-Script::Step respond(int id) {
-  return [id](Gtk::Dialog& d) { d.response(id); };
-}
 
 Gtk::Entry* findEntry(Gtk::Container& c) {
   for (Gtk::Widget* w : c.get_children()) {
@@ -117,30 +77,16 @@ Script::Step renameTo(const std::string& name, std::string* label = nullptr) {
   };
 }
 
-class CircuitListTest : public ::testing::Test {
+class CircuitListTest : public testsupport::MainWindowFixture {
  protected:
   void SetUp() override {
-    oldErr = std::cerr.rdbuf(App::err_os.rdbuf());
-    App::getErrString(true);
-    App::etc_lumox_path = std::string(LUMOX_BUILD_DIR) + "/etc/lumox";
-    App::system_lumox_path = testsupport::makeTempDir("user");
-    testing::internal::CaptureStdout();
-    App::declareSettings();
-    testing::internal::GetCapturedStdout();
-    work = testsupport::makeTempDir("work");
-    App::home_lumox_path = work;
-    App::cir_path = work + "/cir";
-    App::plan_path = work + "/plan";
-    g_mkdir_with_parents(App::cir_path.c_str(), 0700);
+    prepareApp();
     for (const char* name : {"a.cir", "a-b.cir", "Z.cir", "\xc3\xbc.cir", ".x.cir", "a.ci", ".cir",
                              "x.CIR", "a&b<c.cir"})
       writeFile(App::cir_path + "/" + name, kCircuit);
     g_mkdir(path("d").c_str(), 0700);  // a folder named like a circuit is listed too
-    CircuitChild::simtyp = 0;
     window = new MainWindow();
-    App::pWindow = window;
-    // The start-up messages would open the info bar mid-test and move the rows.
-    window->m_StartMsgConnection.disconnect();
+    adoptWindow(window, true);
     window->show_all();
     settle(50);
   }
@@ -150,10 +96,7 @@ class CircuitListTest : public ::testing::Test {
       window->closeAllTabs();
     }
     delete window;
-    App::pWindow = nullptr;
-    std::cerr.rdbuf(oldErr);
-    App::settings.clear();
-    App::m_pInternSettings = nullptr;
+    releaseApp();
   }
 
   std::string path(const std::string& name) { return App::cir_path + "/" + name + ".cir"; }
@@ -203,8 +146,6 @@ class CircuitListTest : public ::testing::Test {
   int pages() { return window->m_Notebook.get_n_pages(); }
 
   MainWindow* window = nullptr;
-  std::streambuf* oldErr = nullptr;
-  std::string work;
 };
 
 }  // namespace

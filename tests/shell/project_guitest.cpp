@@ -27,6 +27,8 @@
 #include "shell/NewProject.h"
 #include "shell/Project.h"
 #include "tests/common/ProgramProcess.h"
+#include "tests/common/GuiSupport.h"
+#include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestSupport.h"
 
 using testsupport::pumpEvents;
@@ -63,42 +65,13 @@ std::vector<std::string> recordedTabs(const std::string& file) {
 
 // Plays one step per poll on the dialog shown at that moment; the last step answers every
 // further dialog.
-class Script {
+class Script : public testsupport::DialogAnswerer {
  public:
-  using Step = std::function<void(Gtk::Dialog&)>;
-  explicit Script(std::vector<Step> steps) : steps_(std::move(steps)) {
-    connection_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &Script::poll), 60);
-  }
-  ~Script() { connection_.disconnect(); }
-  int dialogs = 0;
-  std::vector<std::string> texts;  // of the message dialogs met
-
- private:
-  bool poll() {
-    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-      Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*>(w);
-      if (d == nullptr || !d->get_visible()) continue;
-      if (d != current_) {
-        current_ = d;
-        ++dialogs;
-        if (Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*>(d))
-          texts.push_back(m->property_text().get_value());
-      }
-      const std::size_t i = next_ < steps_.size() ? next_++ : steps_.size() - 1;
-      steps_[i](*d);
-      return true;
-    }
-    return true;
-  }
-  std::vector<Step> steps_;
-  sigc::connection connection_;
-  Gtk::Dialog* current_ = nullptr;
-  std::size_t next_ = 0;
+  explicit Script(std::vector<Step> steps)
+      : DialogAnswerer(std::move(steps), {Again::EveryPoll, true, 60}) {}
 };
 
-Script::Step respond(int id) {
-  return [id](Gtk::Dialog& d) { d.response(id); };
-}
+using testsupport::respond;
 
 // Answers a file chooser with a file.
 Script::Step choose(const std::string& file) {
@@ -122,24 +95,13 @@ void typeText(Gtk::Window& window, const std::string& text) {
   pressKeys(window, keys);
 }
 
-class ProjectWindowTest : public ::testing::Test {
+class ProjectWindowTest : public testsupport::MainWindowFixture {
  protected:
   void SetUp() override {
-    oldErr = std::cerr.rdbuf(App::err_os.rdbuf());
-    App::getErrString(true);
-    App::etc_lumox_path = std::string(LUMOX_BUILD_DIR) + "/etc/lumox";
-    App::system_lumox_path = testsupport::makeTempDir("user");
-    testing::internal::CaptureStdout();
-    App::declareSettings();
-    testing::internal::GetCapturedStdout();
-    work = testsupport::makeTempDir("work");
-    App::home_lumox_path = work;
-    App::cir_path = work + "/cir";
-    App::plan_path = work + "/plan";
-    for (const char* dir : {"/cir", "/plan", "/projekte"}) g_mkdir((work + dir).c_str(), 0700);
-    CircuitChild::simtyp = 0;
+    prepareApp();
+    for (const char* dir : {"/plan", "/projekte"}) g_mkdir((work + dir).c_str(), 0700);
     window = new MainWindow();
-    App::pWindow = window;
+    adoptWindow(window, false);
     window->show();
     pumpEvents();
   }
@@ -149,10 +111,7 @@ class ProjectWindowTest : public ::testing::Test {
       window->closeProject();
     }
     delete window;
-    App::pWindow = nullptr;
-    std::cerr.rdbuf(oldErr);
-    App::settings.clear();
-    App::m_pInternSettings = nullptr;
+    releaseApp();
   }
   void run(const char* name) {
     Glib::RefPtr<Gtk::Action> a = window->m_refActionGroup->get_action(name);
@@ -190,8 +149,6 @@ class ProjectWindowTest : public ::testing::Test {
   }
 
   MainWindow* window = nullptr;
-  std::streambuf* oldErr = nullptr;
-  std::string work;
 };
 
 }  // namespace
@@ -403,7 +360,7 @@ TEST_F(ProjectWindowTest, ImportBringsNestedSubCircuitsAlong) {
     Script script({respond(Gtk::RESPONSE_CANCEL)});
     window->on_action_ProjectImport();
     pumpEvents();
-    EXPECT_EQ(script.dialogs, 0);
+    EXPECT_EQ(script.count, 0);
   }
   newProject("Imp");
   ASSERT_NE(window->m_pProject, nullptr);
@@ -417,7 +374,7 @@ TEST_F(ProjectWindowTest, ImportBringsNestedSubCircuitsAlong) {
     testing::internal::CaptureStdout();
     run("ProjectImport");
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(script.dialogs, 1);
+    EXPECT_EQ(script.count, 1);
   }
   for (const char* name : {"top.cir", "mid.cir", "leaf.cir"})
     EXPECT_EQ(readFile(cir + "/" + name), readFile(src + "/" + name)) << name;

@@ -28,6 +28,8 @@
 #include "model/ToplevelCircuit.h"
 #include "shell/MainWindow.h"
 #include "tools/LogicSynth.h"
+#include "tests/common/GuiSupport.h"
+#include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestSupport.h"
 
 using testsupport::pumpEvents;
@@ -57,63 +59,24 @@ const char* kDemo = R"(<?xml version="1.0"?>
 </schaltung>
 )";
 
-// Answers the next dialog that opens (message or file chooser) from the main loop.
-class Answer {
+// Answers every dialog that opens (message or file chooser) by the handler.
+class Answer : public testsupport::DialogAnswerer {
  public:
-  using Handler = std::function<void(Gtk::Dialog&)>;
-  explicit Answer(Handler handler) : handler_(std::move(handler)) {
-    connection_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &Answer::poll), 40);
-  }
-  ~Answer() { connection_.disconnect(); }
-  int count = 0;
-  std::string text;  // of the last message dialog answered
-
- private:
-  bool poll() {
-    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-      Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*>(w);
-      if (d == nullptr || !d->get_visible() || answered_ == d) continue;
-      if (Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*>(d))
-        text = m->property_text().get_value();
-      answered_ = d;
-      ++count;
-      handler_(*d);
-      return true;
-    }
-    answered_ = nullptr;
-    return true;
-  }
-  Handler handler_;
-  sigc::connection connection_;
-  Gtk::Dialog* answered_ = nullptr;
+  explicit Answer(Step handler) : DialogAnswerer({std::move(handler)}, {Again::AfterGap, true}) {}
 };
 
-Answer::Handler respond(int id) {
-  return [id](Gtk::Dialog& d) { d.response(id); };
-}
+using testsupport::respond;
 
-class TabsTest : public ::testing::Test {
+class TabsTest : public testsupport::MainWindowFixture {
  protected:
   void SetUp() override {
-    oldErr = std::cerr.rdbuf(App::err_os.rdbuf());
-    App::getErrString(true);
-    App::etc_lumox_path = std::string(LUMOX_BUILD_DIR) + "/etc/lumox";
-    App::system_lumox_path = testsupport::makeTempDir("user");
-    testing::internal::CaptureStdout();
-    App::declareSettings();
-    testing::internal::GetCapturedStdout();
-    work = testsupport::makeTempDir("work");
-    App::home_lumox_path = work;
-    App::cir_path = work + "/cir";
-    App::plan_path = work + "/plan";
-    g_mkdir_with_parents(App::cir_path.c_str(), 0700);
+    prepareApp();
     fileA = App::cir_path + "/a.cir";
     fileB = App::cir_path + "/b.cir";
     writeFile(fileA, kDemo);
     writeFile(fileB, kDemo);
-    CircuitChild::simtyp = 0;
     window = new MainWindow();
-    App::pWindow = window;
+    adoptWindow(window, false);
     window->show();
     pumpEvents();
   }
@@ -123,11 +86,7 @@ class TabsTest : public ::testing::Test {
       window->closeAllTabs();
     }
     delete window;
-    App::pWindow = nullptr;
-    std::cerr.rdbuf(oldErr);
-    App::settings.clear();
-    App::m_pInternSettings = nullptr;
-    CircuitChild::simtyp = 0;
+    releaseApp();
   }
   void run(const char* name) {
     Glib::RefPtr<Gtk::Action> a = window->m_refActionGroup->get_action(name);
@@ -170,8 +129,7 @@ class TabsTest : public ::testing::Test {
   }
 
   MainWindow* window = nullptr;
-  std::streambuf* oldErr = nullptr;
-  std::string work, fileA, fileB;
+  std::string fileA, fileB;
 };
 
 }  // namespace
@@ -219,8 +177,8 @@ TEST_F(TabsTest, AFileThatDoesNotLoadLeavesANewTabTheNextOpenReplaces) {
   Answer ok(respond(Gtk::RESPONSE_OK));
   CircuitTab* broken = window->openCircuit(work + "/fehlt.cir", "");
   EXPECT_EQ(ok.count, 1);
-  EXPECT_NE(ok.text.find("Beim Öffnen einer Schaltung (openCircuit)"), std::string::npos);
-  EXPECT_NE(ok.text.find("existiert nicht"), std::string::npos) << ok.text;
+  EXPECT_NE(ok.lastText().find("Beim Öffnen einer Schaltung (openCircuit)"), std::string::npos);
+  EXPECT_NE(ok.lastText().find("existiert nicht"), std::string::npos) << ok.lastText();
   EXPECT_EQ(broken->tabLabel->get_text(), "Neue Schaltung");
   window->openCircuit(fileA, "");
   EXPECT_EQ(pages(), 1);
@@ -419,7 +377,7 @@ TEST_F(TabsTest, EditOpensSubCircuitsOrRefuses) {
     Answer ok(respond(Gtk::RESPONSE_OK));
     run("Edit");
     EXPECT_EQ(ok.count, 1);
-    EXPECT_NE(ok.text.find("Bearbeiten nicht möglich"), std::string::npos);
+    EXPECT_NE(ok.lastText().find("Bearbeiten nicht möglich"), std::string::npos);
   }
   select(a, {"box"});
   run("Edit");
@@ -456,10 +414,10 @@ TEST_F(TabsTest, EditorGetsTheFileAsExactlyOneArgument) {
     window->openCircuit("", "");
     Answer ok(respond(Gtk::RESPONSE_OK));
     run("Editor");
-    EXPECT_NE(ok.text.find("Einstellungen den zu verwendenden"), std::string::npos) << ok.text;
+    EXPECT_NE(ok.lastText().find("Einstellungen den zu verwendenden"), std::string::npos) << ok.lastText();
     App::settings.set_string("editor", stub);
     run("Editor");
-    EXPECT_NE(ok.text.find("Keine Datei zum Öffnen."), std::string::npos) << ok.text;
+    EXPECT_NE(ok.lastText().find("Keine Datei zum Öffnen."), std::string::npos) << ok.lastText();
     EXPECT_EQ(ok.count, 2);
   }
 
@@ -526,10 +484,10 @@ TEST_F(TabsTest, AFailedSaveIsShownTheTabStaysChangedAndQuitStillAsks) {
     testsupport::FileSizeLimit limit(64);
     run("Save");
     EXPECT_EQ(ok.count, 1);
-    EXPECT_NE(ok.text.find("Beim Speichern"), std::string::npos) << ok.text;
-    EXPECT_NE(ok.text.find("Konnte Schaltung nicht speichern: " + fileA + ": " + g_strerror(EFBIG)),
+    EXPECT_NE(ok.lastText().find("Beim Speichern"), std::string::npos) << ok.lastText();
+    EXPECT_NE(ok.lastText().find("Konnte Schaltung nicht speichern: " + fileA + ": " + g_strerror(EFBIG)),
               std::string::npos)
-        << ok.text;
+        << ok.lastText();
   }
   EXPECT_EQ(readFile(fileA), before);
   EXPECT_TRUE(a->modified);

@@ -1,0 +1,91 @@
+#include "tests/common/GuiSupport.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+
+#include <glibmm/main.h>
+#include <gtkmm/messagedialog.h>
+
+#include "tests/common/TestSupport.h"
+
+namespace testsupport {
+
+void settle(int ms) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    pumpEvents();
+    g_usleep(10000);
+  }
+  pumpEvents();
+}
+
+void settleDisplay() {
+  for (int i = 0; i < 5; ++i) {
+    gdk_display_sync(gdk_display_get_default());
+    pumpEvents();
+    g_usleep(3000);
+  }
+  pumpEvents();
+}
+
+void xdotool(const std::string& args) {
+  const int rc = std::system(("xdotool " + args).c_str());
+  ASSERT_EQ(rc, 0) << "xdotool " << args;
+}
+
+DialogAnswerer::DialogAnswerer(std::vector<Step> steps, Options options)
+    : steps_(std::move(steps)), options_(options) {
+  connection_ =
+      Glib::signal_timeout().connect(sigc::mem_fun(*this, &DialogAnswerer::poll), options_.intervalMs);
+}
+
+DialogAnswerer::~DialogAnswerer() { connection_.disconnect(); }
+
+bool DialogAnswerer::poll() {
+  for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+    Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*>(w);
+    if (d == nullptr || !d->get_visible()) continue;
+    if (options_.again == Again::AfterGap && last_ == d) continue;
+    if (options_.again == Again::Never && handled_.count(d)) continue;
+    if (options_.again != Again::EveryPoll || last_ != d) {
+      ++count;
+      titles.push_back(d->get_title());
+      if (Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*>(d))
+        texts.push_back(m->property_text().get_value());
+    }
+    last_ = d;
+    handled_.insert(d);
+    if (next_ < steps_.size())
+      steps_[next_++](*d);
+    else if (options_.repeatLast && !steps_.empty())
+      steps_.back()(*d);
+    else
+      d->response(Gtk::RESPONSE_CANCEL);
+    return true;
+  }
+  if (options_.again == Again::AfterGap) last_ = nullptr;
+  return true;
+}
+
+DialogAnswerer::Step respond(int id) {
+  return [id](Gtk::Dialog& d) { d.response(id); };
+}
+
+MessageCatcher::MessageCatcher(int intervalMs) {
+  connection_ = Glib::signal_timeout().connect(
+      [this]() {
+        for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+          Gtk::MessageDialog* d = dynamic_cast<Gtk::MessageDialog*>(w);
+          if (d == nullptr || !d->get_visible()) continue;
+          texts.push_back(d->property_text().get_value());
+          d->response(Gtk::RESPONSE_OK);
+        }
+        return true;
+      },
+      intervalMs);
+}
+
+MessageCatcher::~MessageCatcher() { connection_.disconnect(); }
+
+}  // namespace testsupport

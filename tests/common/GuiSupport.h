@@ -1,0 +1,74 @@
+// Helpers shared by the GUI test programs: letting the main loop run, real input through the
+// X server and answering modal dialogs from the main loop.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtkmm/dialog.h>
+
+namespace testsupport {
+
+// Lets time pass with the main loop running (animations, drag timeouts).
+void settle(int ms);
+
+// Waits for the X server a few times, so the events of the last changes have arrived.
+void settleDisplay();
+
+// Runs xdotool with the arguments; fails the test when it fails.
+void xdotool(const std::string& args);
+
+// Answers dialogs from the main loop while it lives, each by the next step; once the steps run
+// out, by the last step or a cancel, so a test never hangs.
+class DialogAnswerer {
+ public:
+  using Step = std::function<void(Gtk::Dialog&)>;
+  // When a dialog already answered counts as new again.
+  enum class Again {
+    AfterGap,   // after a poll that found no dialog shown
+    Never,      // each dialog is answered once
+    EveryPoll,  // every poll answers the dialog shown; a dialog counts once while it stays
+  };
+  struct Options {
+    Again again = Again::AfterGap;
+    bool repeatLast = false;  // the last step answers every further dialog; else they are cancelled
+    int intervalMs = 40;
+  };
+  explicit DialogAnswerer(std::vector<Step> steps, Options options);
+  ~DialogAnswerer();
+  DialogAnswerer(const DialogAnswerer&) = delete;
+  DialogAnswerer& operator=(const DialogAnswerer&) = delete;
+
+  int count = 0;                    // dialogs met
+  std::vector<std::string> titles;  // of every dialog met
+  std::vector<std::string> texts;   // of every message dialog met
+  std::string lastText() const { return texts.empty() ? std::string() : texts.back(); }
+
+ private:
+  bool poll();
+  std::vector<Step> steps_;
+  Options options_;
+  std::size_t next_ = 0;
+  Gtk::Dialog* last_ = nullptr;
+  std::set<Gtk::Dialog*> handled_;
+  sigc::connection connection_;
+};
+
+DialogAnswerer::Step respond(int id);
+
+// Answers every message dialog shown at each poll with OK and keeps its text.
+class MessageCatcher {
+ public:
+  explicit MessageCatcher(int intervalMs);
+  ~MessageCatcher();
+  MessageCatcher(const MessageCatcher&) = delete;
+  MessageCatcher& operator=(const MessageCatcher&) = delete;
+  std::vector<std::string> texts;
+
+ private:
+  sigc::connection connection_;
+};
+
+}  // namespace testsupport
