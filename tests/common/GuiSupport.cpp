@@ -20,7 +20,7 @@ void settle(int ms) {
   pumpEvents();
 }
 
-void settleDisplay() {
+void settle() {
   for (int i = 0; i < 5; ++i) {
     gdk_display_sync(gdk_display_get_default());
     pumpEvents();

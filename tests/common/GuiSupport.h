@@ -14,8 +14,8 @@ namespace testsupport {
 // Lets time pass with the main loop running (animations, drag timeouts).
 void settle(int ms);
 
-// Waits for the X server a few times, so the events of the last changes have arrived.
-void settleDisplay();
+// Runs the main loop until the X server's events of the last changes have arrived.
+void settle();
 
 // Runs xdotool with the arguments; fails the test when it fails.
 void xdotool(const std::string& args);

@@ -39,6 +39,8 @@
 #include "model/CircuitIO.h"
 #include "model/ToplevelCircuit.h"
 #include "shell/MainWindow.h"
+#include "tests/common/GuiSupport.h"
+#include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
@@ -77,14 +79,7 @@ const char kChain[] = R"(<?xml version="1.0"?>
 </schaltung>
 )";
 
-void settle() {
-  for (int i = 0; i < 5; ++i) {
-    gdk_display_sync(gdk_display_get_default());
-    testsupport::pumpEvents();
-    g_usleep(3000);
-  }
-  testsupport::pumpEvents();
-}
+using testsupport::settle;
 
 void screenshot(const std::string& name) {
   settle();
@@ -154,33 +149,9 @@ Gtk::Button* buttonLabelled(Gtk::Dialog& d, const std::string& label) {
 
 // Answers dialogs from the main loop while it lives: each newly shown dialog goes to the
 // handler, which acts on it with real events.
-class Answer {
+class Answer : public testsupport::DialogAnswerer {
  public:
-  using Handler = std::function<void(Gtk::Dialog&)>;
-  explicit Answer(Handler handler) : handler_(std::move(handler)) {
-    connection_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &Answer::poll), 40);
-  }
-  ~Answer() { connection_.disconnect(); }
-  std::vector<std::string> titles;
-  std::vector<std::string> texts;  // of message dialogs
-
- private:
-  bool poll() {
-    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-      Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*>(w);
-      if (d == nullptr || !d->get_visible() || handled_.count(d)) continue;
-      handled_.insert(d);
-      titles.push_back(d->get_title());
-      if (Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*>(d))
-        texts.push_back(m->property_text().get_value());
-      handler_(*d);
-      return true;
-    }
-    return true;
-  }
-  Handler handler_;
-  sigc::connection connection_;
-  std::set<Gtk::Dialog*> handled_;
+  explicit Answer(Step handler) : DialogAnswerer({std::move(handler)}, {Again::Never, true}) {}
 };
 
 // The settings dialog's page with the given tab text, shown by a real click on its tab.
@@ -227,32 +198,18 @@ class Probe : public MainWindow {
   }
 };
 
-class StepDialogs : public ::testing::Test {
+class StepDialogs : public testsupport::MainWindowFixture {
  protected:
   void SetUp() override {
-    oldErr = std::cerr.rdbuf(App::err_os.rdbuf());
-    App::getErrString(true);
-    App::etc_lumox_path = std::string(LUMOX_BUILD_DIR) + "/etc/lumox";
-    App::system_lumox_path = testsupport::makeTempDir("user");
-    testing::internal::CaptureStdout();
-    App::declareSettings();
-    testing::internal::GetCapturedStdout();
-    const std::string work = testsupport::makeTempDir("work");
-    App::home_lumox_path = work;
-    App::cir_path = work + "/cir";
-    App::plan_path = work + "/plan";
-    g_mkdir_with_parents(App::cir_path.c_str(), 0700);
+    prepareApp();
     chainFile = App::cir_path + "/kette.cir";
     testsupport::writeFile(chainFile, kChain);
     settingsFile = App::system_lumox_path + "/.settings.xml";
-    CircuitChild::simtyp = 0;
     CircuitChild::steptime = 100;
     MainWindow::dequeEmpty = false;
     App::updateLiveSettings();
     window = new Probe();
-    App::pWindow = window;
-    // The start-up messages would open the info bar mid-test and move the layout.
-    window->m_StartMsgConnection.disconnect();
+    adoptWindow(window, true);
     window->move(0, 0);
     window->show();
     window->m_Statusbar.signal_text_pushed().connect([this](guint context, const Glib::ustring& t) {
@@ -270,10 +227,7 @@ class StepDialogs : public ::testing::Test {
     }
     App::pWindow = nullptr;
     delete window;
-    std::cerr.rdbuf(oldErr);
-    App::settings.clear();
-    App::m_pInternSettings = nullptr;
-    CircuitChild::simtyp = 0;
+    releaseApp();
     CircuitChild::steptime = 100;
     MainWindow::dequeEmpty = false;
   }
@@ -354,7 +308,6 @@ class StepDialogs : public ::testing::Test {
   }
 
   Probe* window = nullptr;
-  std::streambuf* oldErr = nullptr;
   std::string chainFile, settingsFile;
   std::vector<std::string> stepTexts;
   std::string quitOnText;

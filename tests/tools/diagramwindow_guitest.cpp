@@ -31,6 +31,8 @@
 #include "model/CircuitContainer.h"
 #include "model/ToplevelCircuit.h"
 #include "shell/MainWindow.h"
+#include "tests/common/GuiSupport.h"
+#include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestSupport.h"
 #include "tools/DiagramExport.h"
 #include "tools/DiagramWindow.h"
@@ -173,28 +175,14 @@ std::vector<long long> fields(const std::string& row) {
   return values;
 }
 
-class DiagramWindowTest : public ::testing::Test {
+class DiagramWindowTest : public testsupport::MainWindowFixture {
  protected:
   void SetUp() override {
-    oldErr = std::cerr.rdbuf(App::err_os.rdbuf());
-    App::getErrString(true);
-    App::etc_lumox_path = std::string(LUMOX_BUILD_DIR) + "/etc/lumox";
-    App::system_lumox_path = testsupport::makeTempDir("user");
-    testing::internal::CaptureStdout();
-    App::declareSettings();
-    testing::internal::GetCapturedStdout();
-    work = testsupport::makeTempDir("work");
-    App::home_lumox_path = work;
-    App::cir_path = work + "/cir";
-    App::plan_path = work + "/plan";
-    g_mkdir_with_parents(App::cir_path.c_str(), 0700);
+    prepareApp();
     // The file chooser keeps its recently used files there.
     g_mkdir_with_parents((testsupport::homeDir() + "/.local/share").c_str(), 0700);
-    CircuitChild::simtyp = 0;
     window = new MainWindow();
-    App::pWindow = window;
-    // The start-up messages would fill the info bar during the longer recordings.
-    window->m_StartMsgConnection.disconnect();
+    adoptWindow(window, true);
     window->show();
     pumpEvents();
   }
@@ -204,11 +192,7 @@ class DiagramWindowTest : public ::testing::Test {
       window->closeAllTabs();
     }
     delete window;
-    App::pWindow = nullptr;
-    std::cerr.rdbuf(oldErr);
-    App::settings.clear();
-    App::m_pInternSettings = nullptr;
-    CircuitChild::simtyp = 0;
+    releaseApp();
   }
 
   // A new tab whose circuit has the input a (1 bit, 1) and the output q (4 bits, 5).
@@ -257,8 +241,6 @@ class DiagramWindowTest : public ::testing::Test {
   }
 
   MainWindow* window = nullptr;
-  std::streambuf* oldErr = nullptr;
-  std::string work;
 };
 
 TEST_F(DiagramWindowTest, ANewWindowShowsTheHintAndSavesNothing) {

@@ -27,6 +27,8 @@
 #include "model/CircuitContainer.h"
 #include "model/ToplevelCircuit.h"
 #include "shell/MainWindow.h"
+#include "tests/common/GuiSupport.h"
+#include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestSupport.h"
 #include "tools/TableWindow.h"
 #include "tools/ViewWindow.h"
@@ -97,14 +99,7 @@ const char* kHalf = R"(<?xml version="1.0"?>
 </schaltung>
 )";
 
-void settle() {
-  for (int i = 0; i < 5; ++i) {
-    gdk_display_sync(gdk_display_get_default());
-    pumpEvents();
-    g_usleep(3000);
-  }
-  pumpEvents();
-}
+using testsupport::settle;
 
 // Lets the server deliver the exposes of the last changes.
 void waitForDrawing() {
@@ -156,26 +151,9 @@ std::string statusText(Gtk::Statusbar& bar) {
 }
 
 // Answers every message dialog that opens with OK and remembers its text.
-class Answer {
+class Answer : public testsupport::MessageCatcher {
  public:
-  Answer() {
-    connection_ = Glib::signal_timeout().connect(
-        [this]() {
-          for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-            Gtk::MessageDialog* d = dynamic_cast<Gtk::MessageDialog*>(w);
-            if (d == nullptr || !d->get_visible()) continue;
-            texts.push_back(d->property_text().get_value());
-            d->response(Gtk::RESPONSE_OK);
-          }
-          return true;
-        },
-        40);
-  }
-  ~Answer() { connection_.disconnect(); }
-  std::vector<std::string> texts;
-
- private:
-  sigc::connection connection_;
+  Answer() : MessageCatcher(40) {}
 };
 
 int viewWindowsOnScreen() {
@@ -185,29 +163,15 @@ int viewWindowsOnScreen() {
   return n;
 }
 
-class ViewWindowTest : public ::testing::Test {
+class ViewWindowTest : public testsupport::MainWindowFixture {
  protected:
   void SetUp() override {
-    oldErr = std::cerr.rdbuf(App::err_os.rdbuf());
-    App::getErrString(true);
-    App::etc_lumox_path = std::string(LUMOX_BUILD_DIR) + "/etc/lumox";
-    App::system_lumox_path = testsupport::makeTempDir("user");
-    testing::internal::CaptureStdout();
-    App::declareSettings();
-    testing::internal::GetCapturedStdout();
-    work = testsupport::makeTempDir("work");
-    App::home_lumox_path = work;
-    App::cir_path = work + "/cir";
-    App::plan_path = work + "/plan";
-    g_mkdir_with_parents(App::cir_path.c_str(), 0700);
+    prepareApp();
     writeFile(App::cir_path + "/half.cir", kHalf);
     demoFile = App::cir_path + "/demo.cir";
     writeFile(demoFile, kDemo);
-    CircuitChild::simtyp = 0;
     window = new MainWindow();
-    App::pWindow = window;
-    // The start-up messages would open the info bar mid-test and move the canvas.
-    window->m_StartMsgConnection.disconnect();
+    adoptWindow(window, true);
     window->set_default_size(640, 700);
     window->move(0, 0);
     window->show();
@@ -230,11 +194,7 @@ class ViewWindowTest : public ::testing::Test {
       }
       delete window;
     }
-    App::pWindow = nullptr;
-    std::cerr.rdbuf(oldErr);
-    App::settings.clear();
-    App::m_pInternSettings = nullptr;
-    CircuitChild::simtyp = 0;
+    releaseApp();
     settle();
   }
 
@@ -330,8 +290,7 @@ class ViewWindowTest : public ::testing::Test {
   CircuitTab* tab = nullptr;
   CircuitContainer* box = nullptr;
   CircuitContainer* half = nullptr;
-  std::streambuf* oldErr = nullptr;
-  std::string work, demoFile;
+  std::string demoFile;
 };
 
 }  // namespace
