@@ -17,21 +17,29 @@ namespace testsupport {
 
 class MainWindowFixture : public ::testing::Test {
  protected:
-  // The settings as declared, the paths below work and its circuit folder made.
+  // No errors collected yet, the settings as declared and the paths below a fresh work folder.
   void prepareApp() {
-    oldErr = std::cerr.rdbuf(App::err_os.rdbuf());
     App::getErrString(true);
+    prepareSettings();
+    prepareWork();
+  }
+  // The settings as declared, in a fresh user folder; the error stream goes to App::err_os.
+  void prepareSettings() {
+    oldErr = std::cerr.rdbuf(App::err_os.rdbuf());
     App::etc_lumox_path = std::string(LUMOX_BUILD_DIR) + "/etc/lumox";
     App::system_lumox_path = makeTempDir("user");
     testing::internal::CaptureStdout();
     App::declareSettings();
     testing::internal::GetCapturedStdout();
+    CircuitChild::simtyp = 0;
+  }
+  // The paths below a fresh work folder, its circuit folder made.
+  void prepareWork() {
     work = makeTempDir("work");
     App::home_lumox_path = work;
     App::cir_path = work + "/cir";
     App::plan_path = work + "/plan";
     g_mkdir_with_parents(App::cir_path.c_str(), 0700);
-    CircuitChild::simtyp = 0;
   }
   // Makes the window the program's; quiet keeps the start-up messages from opening the info bar
   // mid-test, which would move what the test clicks.

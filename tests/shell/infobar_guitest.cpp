@@ -13,12 +13,13 @@
 #include "core/App.h"
 #include "model/CircuitChild.h"
 #include "shell/MainWindow.h"
+#include "tests/common/GuiSupport.h"
+#include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestSupport.h"
 #include "tests/shell/NewsServer.h"
 
 namespace {
 
-const std::string kData = std::string(LUMOX_BUILD_DIR) + "/etc/lumox";
 const std::string kNewsEnd = "\n<i>Sie können diese Meldungen in den Einstellungen deaktivieren.</i>";
 
 // Counts the commands the links start instead of running their dialogs.
@@ -31,48 +32,23 @@ class Window : public MainWindow {
 };
 
 // Answers every message dialog that comes up with OK and keeps its texts.
-struct DialogAnswers {
-  std::vector<std::string> texts;
-  sigc::connection timer;
-  DialogAnswers() {
-    timer = Glib::signal_timeout().connect(
-        [this]() {
-          for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-            Gtk::MessageDialog* d = dynamic_cast<Gtk::MessageDialog*>(w);
-            if (d && d->get_visible()) {
-              texts.push_back(d->property_text().get_value());
-              d->response(Gtk::RESPONSE_OK);
-            }
-          }
-          return true;
-        },
-        50);
-  }
-  ~DialogAnswers() { timer.disconnect(); }
+class DialogAnswers : public testsupport::MessageCatcher {
+ public:
+  DialogAnswers() : MessageCatcher(50) {}
 };
 
-class InfobarTest : public ::testing::Test {
+class InfobarTest : public testsupport::MainWindowFixture {
  protected:
   void SetUp() override {
-    oldErr = std::cerr.rdbuf(App::err_os.rdbuf());
     App::err_os.str("");
-    App::etc_lumox_path = kData;
-    App::system_lumox_path = testsupport::makeTempDir("user");
-    testing::internal::CaptureStdout();
-    App::declareSettings();
-    testing::internal::GetCapturedStdout();
-    CircuitChild::simtyp = 0;
+    prepareSettings();
     window = new Window();
-    App::pWindow = window;
     // Only the tests that ask for it run the start-up messages.
-    window->m_StartMsgConnection.disconnect();
+    adoptWindow(window, true);
   }
   void TearDown() override {
     delete window;
-    App::pWindow = nullptr;
-    std::cerr.rdbuf(oldErr);
-    App::settings.clear();
-    App::m_pInternSettings = nullptr;
+    releaseApp();
   }
 
   void setStart(const std::string& version, int times) {
@@ -97,7 +73,6 @@ class InfobarTest : public ::testing::Test {
   }
 
   Window* window = nullptr;
-  std::streambuf* oldErr = nullptr;
 };
 
 bool isFeedback(const std::string& text) {

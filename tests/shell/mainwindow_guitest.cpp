@@ -21,11 +21,12 @@
 #include "model/CircuitChild.h"
 #include "shell/ExceptionReport.h"
 #include "shell/MainWindow.h"
+#include "tests/common/GuiSupport.h"
+#include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
 
-const std::string kData = std::string(LUMOX_BUILD_DIR) + "/etc/lumox";
 
 // Answers the next message dialog with OK and keeps its text.
 struct DialogAnswer {
@@ -49,30 +50,20 @@ struct DialogAnswer {
   }
 };
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public testsupport::MainWindowFixture {
  protected:
   void SetUp() override {
-    oldErr = std::cerr.rdbuf(App::err_os.rdbuf());
     App::err_os.str("");
-    App::etc_lumox_path = kData;
-    App::system_lumox_path = testsupport::makeTempDir("user");
-    testing::internal::CaptureStdout();
-    App::declareSettings();
-    testing::internal::GetCapturedStdout();
-    CircuitChild::simtyp = 0;
+    prepareSettings();
   }
   void TearDown() override {
     delete window;
     window = nullptr;
-    App::pWindow = nullptr;
-    std::cerr.rdbuf(oldErr);
-    App::settings.clear();
-    App::m_pInternSettings = nullptr;
-    CircuitChild::simtyp = 0;
+    releaseApp();
   }
   void build() {
     window = new MainWindow();
-    App::pWindow = window;
+    adoptWindow(window, false);
   }
   Glib::RefPtr<Gtk::Action> action(const char* name) {
     return window->m_refActionGroup->get_action(name);
@@ -89,7 +80,6 @@ class MainWindowTest : public ::testing::Test {
   }
 
   MainWindow* window = nullptr;
-  std::streambuf* oldErr = nullptr;
 };
 
 }  // namespace

@@ -27,6 +27,8 @@
 #include "model/CircuitContainer.h"
 #include "model/EditableCircuit.h"
 #include "shell/MainWindow.h"
+#include "tests/common/GuiSupport.h"
+#include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestSupport.h"
 
 using testsupport::pumpEvents;
@@ -36,35 +38,8 @@ namespace {
 const std::string kData = std::string(LUMOX_BUILD_DIR) + "/etc/lumox";
 const char kItemTarget[] = "application/x-gtk-tool-palette-item";
 
-// Answers every message dialog with OK and keeps its markup.
-struct DialogCatcher {
-  std::vector<std::string> texts;
-  sigc::connection connection;
-  void start() {
-    connection = Glib::signal_timeout().connect(
-        [this]() {
-          for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-            Gtk::MessageDialog* d = dynamic_cast<Gtk::MessageDialog*>(w);
-            if (d && d->get_visible()) {
-              texts.push_back(d->property_text().get_value());
-              d->response(Gtk::RESPONSE_OK);
-            }
-          }
-          return true;
-        },
-        30);
-  }
-  ~DialogCatcher() { connection.disconnect(); }
-};
-
-// Lets time pass with the main loop running (group animations, drag timeouts).
-void settle(int ms) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    pumpEvents();
-    g_usleep(10000);
-  }
-  pumpEvents();
-}
+using testsupport::settle;
+using testsupport::xdotool;
 
 // Centre of a widget in root coordinates.
 void rootCentre(Gtk::Widget& widget, int& x, int& y) {
@@ -75,12 +50,6 @@ void rootCentre(Gtk::Widget& widget, int& x, int& y) {
   top->get_window()->get_origin(ox, oy);
   x = ox + wx;
   y = oy + wy;
-}
-
-// Pointer input through the X server's test extension, as a mouse gives it.
-void xdotool(const std::string& args) {
-  const int rc = std::system(("xdotool " + args).c_str());
-  ASSERT_EQ(rc, 0) << "xdotool " << args;
 }
 
 void movePointer(int x, int y) {
@@ -169,24 +138,14 @@ bool contains(const std::vector<std::string>& texts, const std::string& part) {
   return false;
 }
 
-class PaletteTest : public ::testing::Test {
+class PaletteTest : public testsupport::MainWindowFixture {
  protected:
   void SetUp() override {
-    oldErr = std::cerr.rdbuf(App::err_os.rdbuf());
     App::err_os.str("");
-    App::etc_lumox_path = kData;
-    App::system_lumox_path = testsupport::makeTempDir("user");
-    testing::internal::CaptureStdout();
-    App::declareSettings();
-    testing::internal::GetCapturedStdout();
-    App::home_lumox_path = testsupport::makeTempDir("work");
-    App::cir_path = App::home_lumox_path + "/cir";
-    App::plan_path = App::home_lumox_path + "/plan";
-    g_mkdir_with_parents(App::cir_path.c_str(), 0700);
+    prepareSettings();
+    prepareWork();
     testsupport::writeFile(App::cir_path + "/halbaddierer.cir",
                            testsupport::readFile(kData + "/cir/halbaddierer.cir"));
-    CircuitChild::simtyp = 0;
-    dialogs.start();
   }
   void TearDown() override {
     if (window) {
@@ -195,10 +154,7 @@ class PaletteTest : public ::testing::Test {
     }
     delete window;
     window = nullptr;
-    App::pWindow = nullptr;
-    std::cerr.rdbuf(oldErr);
-    App::settings.clear();
-    App::m_pInternSettings = nullptr;
+    releaseApp();
     App::err_os.str("");
   }
 
@@ -212,10 +168,8 @@ class PaletteTest : public ::testing::Test {
   void build() {
     testing::internal::CaptureStdout();
     window = new MainWindow();
-    App::pWindow = window;
+    adoptWindow(window, true);
     buildOutput = testing::internal::GetCapturedStdout();
-    // The start-up messages would open the info bar mid-test and move every button.
-    window->m_StartMsgConnection.disconnect();
     // Where the pointer can reach it on a small screen too.
     window->move(0, 0);
     window->show();
@@ -262,9 +216,9 @@ class PaletteTest : public ::testing::Test {
   }
 
   MainWindow* window = nullptr;
-  std::streambuf* oldErr = nullptr;
   std::string buildOutput;
-  DialogCatcher dialogs;
+  // Answers every message dialog with OK and keeps its markup.
+  testsupport::MessageCatcher dialogs{30};
 };
 
 }  // namespace
