@@ -47,6 +47,13 @@ class MainWindowFixture : public ::testing::Test {
     App::pWindow = window;
     if (quiet) window->m_StartMsgConnection.disconnect();
   }
+  // Runs the window's action of that name as its menu item would.
+  static void runAction(MainWindow& window, const char* name) {
+    Glib::RefPtr<Gtk::Action> a = window.m_refActionGroup->get_action(name);
+    ASSERT_TRUE(a) << name;
+    a->activate();
+    pumpEvents();
+  }
   // Undoes prepareApp once the window is gone.
   void releaseApp() {
     App::pWindow = nullptr;

@@ -9,32 +9,24 @@
 #include "core/App.h"
 #include "model/CircuitChild.h"
 #include "shell/MainWindow.h"
+#include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
 
-class StepTimer : public ::testing::Test {
+class StepTimer : public testsupport::MainWindowFixture {
  protected:
   void SetUp() override {
-    oldErr = std::cerr.rdbuf(App::err_os.rdbuf());
     App::err_os.str("");
-    // The window loads its icons from the data folder.
-    App::etc_lumox_path = std::string(LUMOX_BUILD_DIR) + "/etc/lumox";
-    App::system_lumox_path = testsupport::makeTempDir("user");
-    testing::internal::CaptureStdout();
-    App::declareSettings();
-    testing::internal::GetCapturedStdout();
-    CircuitChild::simtyp = 0;
+    prepareSettings();
     CircuitChild::steptime = 100;
     window = new MainWindow();
-    App::pWindow = window;
+    adoptWindow(window, false);
   }
   void TearDown() override {
     App::pWindow = nullptr;
     delete window;
-    std::cerr.rdbuf(oldErr);
-    App::settings.clear();
-    CircuitChild::simtyp = 0;
+    releaseApp();
   }
   void apply(const std::string& typ, int steptime) {
     Complex2* sim = App::settings.get_complex("simulation");
@@ -45,7 +37,6 @@ class StepTimer : public ::testing::Test {
   bool running() const { return window->m_StepTimerConnection.connected(); }
 
   MainWindow* window = nullptr;
-  std::streambuf* oldErr = nullptr;
 };
 
 }  // namespace

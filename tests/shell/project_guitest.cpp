@@ -113,12 +113,7 @@ class ProjectWindowTest : public testsupport::MainWindowFixture {
     delete window;
     releaseApp();
   }
-  void run(const char* name) {
-    Glib::RefPtr<Gtk::Action> a = window->m_refActionGroup->get_action(name);
-    ASSERT_TRUE(a) << name;
-    a->activate();
-    pumpEvents();
-  }
+  void run(const char* name) { runAction(*window, name); }
   std::vector<std::string> tabLabels() {
     std::vector<std::string> labels;
     for (CircuitTab* tab : window->getOpenTabs()) labels.push_back(tab->tabLabel->get_text());

@@ -88,12 +88,7 @@ class TabsTest : public testsupport::MainWindowFixture {
     delete window;
     releaseApp();
   }
-  void run(const char* name) {
-    Glib::RefPtr<Gtk::Action> a = window->m_refActionGroup->get_action(name);
-    ASSERT_TRUE(a) << name;
-    a->activate();
-    pumpEvents();
-  }
+  void run(const char* name) { runAction(*window, name); }
   bool sensitive(const char* name) {
     return window->m_refActionGroup->get_action(name)->get_sensitive();
   }
