@@ -85,6 +85,20 @@ std::vector<std::string> collectRecent(const Complex2& group) {
   return list;
 }
 
+// The recent-projects group of the settings; null when it is missing or not a group.
+Complex2* recentGroup(Complex2& settings) {
+  Complex2::iterator it = settings.find(kRecentGroup);
+  if (it == settings.end() || it->second == nullptr || it->second->type != TypedBase::TYPE_COMPLEX)
+    return nullptr;
+  return static_cast<PropValue2<Complex2>*>(it->second)->value;
+}
+
+// Rewrites the group as "rp_0" onwards, oldest first.
+void storeRecent(Complex2& group, const std::vector<std::string>& list) {
+  group.clear();
+  for (size_t i = 0; i < list.size(); ++i) group.set_string("rp_" + std::to_string(i), list[i]);
+}
+
 }  // namespace
 
 void App::updatePaths() {
@@ -118,10 +132,7 @@ std::set<std::string> App::getMissingComponents() {
 
 std::vector<std::string> App::getRecentProjects() {
   std::vector<std::string> list;
-  Complex2::const_iterator it = settings.find(kRecentGroup);
-  if (it == settings.end() || it->second == nullptr || it->second->type != TypedBase::TYPE_COMPLEX)
-    return list;
-  const Complex2* group = static_cast<const PropValue2<Complex2>*>(it->second)->value;
+  const Complex2* group = recentGroup(settings);
   if (group == nullptr) return list;
   const size_t n = group->size();
   for (size_t i = 0; i < n; ++i) {
@@ -135,10 +146,7 @@ std::vector<std::string> App::getRecentProjects() {
 }
 
 void App::addToRecentProjects(const std::string& path) {
-  Complex2::iterator it = settings.find(kRecentGroup);
-  if (it == settings.end() || it->second == nullptr || it->second->type != TypedBase::TYPE_COMPLEX)
-    return;
-  Complex2* group = static_cast<PropValue2<Complex2>*>(it->second)->value;
+  Complex2* group = recentGroup(settings);
   if (group == nullptr) return;
 
   // A hand-edited group (gaps, other types, stray names) is rebuilt from the entries it holds.
@@ -150,20 +158,15 @@ void App::addToRecentProjects(const std::string& path) {
     while (list.size() >= 5) list.erase(list.begin());
     list.push_back(path);
   }
-  group->clear();
-  for (size_t i = 0; i < list.size(); ++i) group->set_string("rp_" + std::to_string(i), list[i]);
+  storeRecent(*group, list);
 }
 
 void App::removeFromRecentProjects(const std::string& path) {
-  Complex2::iterator it = settings.find(kRecentGroup);
-  if (it == settings.end() || it->second == nullptr || it->second->type != TypedBase::TYPE_COMPLEX)
-    return;
-  Complex2* group = static_cast<PropValue2<Complex2>*>(it->second)->value;
+  Complex2* group = recentGroup(settings);
   if (group == nullptr) return;
   std::vector<std::string> list = collectRecent(*group);
   list.erase(std::remove(list.begin(), list.end(), path), list.end());
-  group->clear();
-  for (size_t i = 0; i < list.size(); ++i) group->set_string("rp_" + std::to_string(i), list[i]);
+  storeRecent(*group, list);
 }
 
 bool App::saveSettings() {
