@@ -75,6 +75,16 @@ class Program {
     return "";
   }
 
+  // Starts the program and goes past the work-folder question: the main window's id, empty
+  // when either window did not come.
+  std::string startToMain(bool ownOnly = false) {
+    start();
+    const std::string ask = waitWindow("^Lumox - Arbeitspfad$", 20, ownOnly);
+    if (ask.empty()) return "";
+    keys(ask, "Return");
+    return waitWindow("^Lumox \\[\\]$", 20, ownOnly);
+  }
+
   // Keys through the X server to the window, which gets the input focus first.
   void keys(const std::string& window, const std::string& keys) {
     std::system(("xdotool windowfocus --sync " + window + " >/dev/null 2>&1").c_str());

@@ -29,6 +29,19 @@ void initHome() {
 
 const std::string& homeDir() { return g_home; }
 
+std::string circuitUsing(const std::vector<std::string>& types) {
+  std::string text =
+      "<?xml version=\"1.0\"?>\n<schaltung name=\"c\" version=\"2\">\n"
+      "  <settings type=\"complex\"/>\n  <circuit>\n"
+      "    <in name=\"a\" value=\"0\" pinCount=\"1\"/>\n"
+      "    <out name=\"y\" pinCount=\"1\"/>\n";
+  int i = 0;
+  for (const std::string& t : types)
+    text += "    <component name=\"e" + std::to_string(i++) + "\" cirid=\"" + t +
+            "\" simulate=\"1\" x=\"10\" y=\"10\"/>\n";
+  return text + "  </circuit>\n</schaltung>\n";
+}
+
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;

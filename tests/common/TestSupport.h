@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -16,6 +17,9 @@ std::string makeTempDir(const std::string& prefix = "t");
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
+
+// A circuit file's text: one input, one output and an element of each of the given types.
+std::string circuitUsing(const std::vector<std::string>& types);
 
 // Runs the GTK main loop until no events are pending (GUI tests only).
 void pumpEvents();

@@ -37,18 +37,7 @@ using testsupport::writeFile;
 
 namespace {
 
-std::string circuitUsing(const std::vector<std::string>& types) {
-  std::string text =
-      "<?xml version=\"1.0\"?>\n<schaltung name=\"c\" version=\"2\">\n"
-      "  <settings type=\"complex\"/>\n  <circuit>\n"
-      "    <in name=\"a\" value=\"0\" pinCount=\"1\"/>\n"
-      "    <out name=\"y\" pinCount=\"1\"/>\n";
-  int i = 0;
-  for (const std::string& t : types)
-    text += "    <component name=\"e" + std::to_string(i++) + "\" cirid=\"" + t +
-            "\" simulate=\"1\" x=\"10\" y=\"10\"/>\n";
-  return text + "  </circuit>\n</schaltung>\n";
-}
+using testsupport::circuitUsing;
 
 bool isDir(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR); }
 bool isFile(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR); }
@@ -406,11 +395,7 @@ TEST(ProjectProgram, RestartedProgramReopensTheProjectFromTheRecentMenu) {
   std::vector<std::string> firstRun;
   {
     testsupport::Program p(home);
-    p.start();
-    const std::string ask = p.waitWindow("^Lumox - Arbeitspfad$");
-    ASSERT_FALSE(ask.empty()) << p.output();
-    p.keys(ask, "Return");
-    const std::string main = p.waitWindow("^Lumox \\[\\]$");
+    const std::string main = p.startToMain();
     ASSERT_FALSE(main.empty()) << p.output();
 
     // Project menu, third entry: a new project, named by typing; Tab Tab reaches OK.
@@ -445,11 +430,7 @@ TEST(ProjectProgram, RestartedProgramReopensTheProjectFromTheRecentMenu) {
 
   {
     testsupport::Program p(home);
-    p.start();
-    const std::string ask = p.waitWindow("^Lumox - Arbeitspfad$");
-    ASSERT_FALSE(ask.empty()) << p.output();
-    p.keys(ask, "Return");
-    const std::string main = p.waitWindow("^Lumox \\[\\]$");
+    const std::string main = p.startToMain();
     ASSERT_FALSE(main.empty()) << p.output();
     // The first entry of the project menu is the recent submenu; its top entry is the project.
     p.keys(main, "alt+p Right");

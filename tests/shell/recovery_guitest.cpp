@@ -79,15 +79,6 @@ void shot(const std::string& name) {
   std::system(("import -window root /tmp/" + name + " >/dev/null 2>&1").c_str());
 }
 
-// Starts the program and goes past the work-folder question.
-std::string startToMain(Program& p, bool ownOnly = false) {
-  p.start();
-  const std::string ask = p.waitWindow("^Lumox - Arbeitspfad$", 20, ownOnly);
-  if (ask.empty()) return "";
-  p.keys(ask, "Return");
-  return p.waitWindow("^Lumox \\[\\]$", 20, ownOnly);
-}
-
 }  // namespace
 
 TEST(RecoveryProgram, KilledProgramIsRecoveredAtTheNextStart) {
@@ -99,7 +90,7 @@ TEST(RecoveryProgram, KilledProgramIsRecoveredAtTheNextStart) {
   std::string oldLock;
   {
     Program p(home);
-    const std::string main = startToMain(p);
+    const std::string main = p.startToMain();
     ASSERT_FALSE(main.empty()) << p.output();
     ASSERT_TRUE(waitFor([&] { return lockTabs(lock).size() == 1; })) << readFile(lock);
 
@@ -177,12 +168,12 @@ TEST(RecoveryProgram, ASecondProgramLeavesTheFirstOnesLockAlone) {
   const std::string home = testsupport::makeTempDir("home");
   const std::string lock = home + "/lumox/.lock";
   Program first(home, "first.txt");
-  ASSERT_FALSE(startToMain(first, true).empty()) << first.output();
+  ASSERT_FALSE(first.startToMain(true).empty()) << first.output();
   ASSERT_TRUE(waitFor([&] { return lockTabs(lock).size() == 1; }));
   const std::string held = readFile(lock);
 
   Program second(home, "second.txt");
-  const std::string main = startToMain(second, true);
+  const std::string main = second.startToMain(true);
   ASSERT_FALSE(main.empty()) << second.output();
   EXPECT_TRUE(second.waitWindow("^Wiederherstellung", 1).empty());
   const std::string out = second.output();
