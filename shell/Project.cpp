@@ -188,15 +188,13 @@ bool Project::saveProjectFile(const std::vector<Tab>& tabs) {
     return false;
   }
 
-  const bool existed = FileExists(path);
-  if (!isFileWritable(path)) return false;
+  // A folder that could not be made has been reported already.
+  if (!DirectoryExists(m_Dir.c_str())) return false;
   // Written beside the old file and renamed over it: a failed write leaves the old file whole.
-  try {
-    Glib::file_set_contents(path, text);
-  } catch (const Glib::Error& e) {
-    if (!existed) g_unlink(path.c_str());
-    std::cerr << "Die Projektdatei " << path << " konnte nicht geschrieben werden: "
-              << e.what().raw() << std::endl;
+  std::string reason;
+  if (!replaceFile(path, text, reason)) {
+    std::cerr << "Die Projektdatei " << path << " konnte nicht geschrieben werden: " << reason
+              << std::endl;
     return false;
   }
   try {

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <glib/gstdio.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <iostream>
 #include <string>
@@ -173,15 +171,11 @@ TEST_F(ProjectTest, FoldersAndFailedWrites) {
   const std::string file = bare + "/Bare.lumox";
   const std::string before = readFile(file);
   existing.setName(std::string(4000, 'n'));
-  struct rlimit old;
-  getrlimit(RLIMIT_FSIZE, &old);
-  struct rlimit small = old;
-  small.rlim_cur = 1024;
-  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  const bool saved = existing.save();
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
+  bool saved = true;
+  {
+    testsupport::FileSizeLimit limit(1024);
+    saved = existing.save();
+  }
   EXPECT_FALSE(saved);
   EXPECT_EQ(readFile(file), before);
   EXPECT_EQ(listDir(bare), std::vector<std::string>{"Bare.lumox"});
