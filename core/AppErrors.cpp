@@ -1,5 +1,4 @@
-// Error collection, message dialogs, clipboard callbacks and the external editor call.
-#include <algorithm>
+// Error collection and the external editor call; the dialogs that show errors are in AppDialogs.cpp.
 #include <iostream>
 #include <map>
 #include <string>
@@ -10,10 +9,6 @@
 #include <glibmm/markup.h>
 #include <glibmm/shell.h>
 #include <glibmm/spawn.h>
-#include <gtkmm/messagedialog.h>
-#include <gtkmm/scrolledwindow.h>
-#include <gtkmm/selectiondata.h>
-#include <gtkmm/viewport.h>
 
 #include "core/App.h"
 
@@ -28,39 +23,6 @@ std::string escapeLine(const std::string& line) {
     g_free(fixed);
   }
   return Glib::Markup::escape_text(valid);
-}
-
-// A long list would make the dialog taller than the screen, its button out of reach: then the
-// text scrolls in an area of half the screen's height.
-void boundMessageHeight(Gtk::MessageDialog& dialog) {
-  Gtk::VBox* area = dialog.get_message_area();
-  Gtk::Container* holder = area ? area->get_parent() : nullptr;
-  if (holder == nullptr) return;
-  const int limit = std::max(200, dialog.get_screen()->get_height() / 2);
-  const Gtk::Requisition wanted = area->size_request();
-  if (wanted.height <= limit) return;
-  Gtk::ScrolledWindow* scroll = Gtk::manage(new Gtk::ScrolledWindow());
-  scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroll->set_size_request(-1, limit);
-  area->reference();
-  holder->remove(*area);
-  scroll->add(*area);
-  area->unreference();
-  if (Gtk::Viewport* port = dynamic_cast<Gtk::Viewport*>(scroll->get_child())) {
-    port->set_shadow_type(Gtk::SHADOW_NONE);
-    port->show();
-  }
-  if (Gtk::Box* box = dynamic_cast<Gtk::Box*>(holder))
-    box->pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
-  else
-    holder->add(*scroll);
-  scroll->show();
-}
-
-void runCentred(Gtk::MessageDialog& dialog) {
-  boundMessageHeight(dialog);
-  dialog.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
-  dialog.run();
 }
 
 }  // namespace
@@ -104,69 +66,12 @@ std::string App::getErrString(bool clear) {
   return result;
 }
 
-void App::fetchError(const std::string& title) {
-  const std::string text = getErrString(true);
-  if (!text.empty()) error(title, text, "", nullptr);
-}
-
-void App::fetchError(const std::string& title, Gtk::Window& parent) {
-  const std::string text = getErrString(true);
-  if (!text.empty()) error(title, text, "", &parent);
-}
-
 std::string App::dialogMarkup(const std::string& title, const std::string& text,
                               const std::string& detail) {
   std::string markup = "<big>" + title + "</big>\n\n" + text;
   if (!detail.empty()) markup += "\n\n<i>" + detail + "</i>";
   return markup;
 }
-
-void App::error(const std::string& title, const std::string& text, const std::string& detail,
-                Gtk::Window* parent) {
-  Gtk::MessageDialog dialog(dialogMarkup(title, text, detail), true, Gtk::MESSAGE_ERROR,
-                            Gtk::BUTTONS_OK, false);
-  if (parent) dialog.set_transient_for(*parent);
-  runCentred(dialog);
-}
-
-void App::error(const std::string& title, const std::string& text, const std::string& detail,
-                Gtk::Window& parent) {
-  error(title, text, detail, &parent);
-}
-
-void App::message(const std::string& title, const std::string& text, const std::string& detail,
-                  Gtk::Window& parent) {
-  Gtk::MessageDialog dialog(parent, dialogMarkup(title, text, detail), true, Gtk::MESSAGE_INFO,
-                            Gtk::BUTTONS_OK, false);
-  runCentred(dialog);
-}
-
-bool App::question(const std::string& title, const std::string& text, const std::string& detail,
-                   Gtk::Window& parent) {
-  Gtk::MessageDialog dialog(parent, dialogMarkup(title, text, detail), true,
-                            Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
-  dialog.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
-  return dialog.run() == Gtk::RESPONSE_YES;
-}
-
-bool App::question(const std::string& title, const std::string& text, const std::string& detail) {
-  if (pWindow && pDialogParent) return question(title, text, detail, *pDialogParent);
-  // Without a main window the question stands alone rather than failing.
-  Gtk::MessageDialog dialog(dialogMarkup(title, text, detail), true, Gtk::MESSAGE_QUESTION,
-                            Gtk::BUTTONS_YES_NO, true);
-  dialog.set_position(Gtk::WIN_POS_CENTER);
-  return dialog.run() == Gtk::RESPONSE_YES;
-}
-
-void App::on_clipboard_get(Gtk::SelectionData& data, unsigned int /*info*/) {
-  if (data.get_target() == target_string) {
-    data.set_text(m_ClipboardStore);
-  } else {
-    g_warning("ExampleWindow::on_clipboard_get(): Unexpected clipboard target format.");
-  }
-}
-
-void App::on_clipboard_clear() { std::cout << "on_clipboard_clear" << std::endl; }
 
 int App::startProgramm(std::string& program, std::string& argument) {
   std::vector<std::string> argv;

@@ -207,7 +207,7 @@ class Complex2 final : public std::map<std::string, TypedBase*> {
   static bool saveNew;
 };
 
-// The editor slots of the values are defined with the property editors.
+// The editor slots of the values hand on to the installed editors (core/PropertyEditors.h).
 #define LUMOX_PROPVALUE2_EDITORS(T)                                                        \
   template <>                                                                              \
   Gtk::Widget* PropValue2<T>::create_widget(std::string& path, UiTextMap& uiText);         \

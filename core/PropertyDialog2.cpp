@@ -3,6 +3,7 @@
 #include <gtkmm/stock.h>
 
 #include "core/App.h"
+#include "core/PropertyEditors.h"
 #include "core/PropertyWidgets.h"
 
 PropertyDialog2::PropertyDialog2(const std::string& name, Gtk::Window& parent,
@@ -11,6 +12,7 @@ PropertyDialog2::PropertyDialog2(const std::string& name, Gtk::Window& parent,
       properties(&properties),
       built(false),
       box(true, 5) {
+  installPropertyWidgets();
   set_size_request(500, -1);
   set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
   box.pack_start(notebook);

@@ -12,6 +12,10 @@
 
 namespace testsupport {
 
+void pumpEvents() {
+  while (gtk_events_pending()) gtk_main_iteration();
+}
+
 void settle(int ms) {
   for (int waited = 0; waited < ms; waited += 10) {
     pumpEvents();

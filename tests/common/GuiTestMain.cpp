@@ -1,6 +1,9 @@
-// Main of the GUI test programs: a temporary HOME and one Gtk::Main for the whole process.
+// Main of the GUI test programs: a temporary HOME, one Gtk::Main for the whole process and the
+// property editors, which tests also use without a dialog.
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
+
+#include "core/PropertyEditors.h"
 
 namespace testsupport { void initHome(); }
 
@@ -8,5 +11,6 @@ int main(int argc, char** argv) {
   testsupport::initHome();
   ::testing::InitGoogleTest(&argc, argv);
   Gtk::Main kit(argc, argv);
+  installPropertyWidgets();
   return RUN_ALL_TESTS();
 }

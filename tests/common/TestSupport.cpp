@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <glib.h>
-#include <gtk/gtk.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -99,10 +98,6 @@ std::string readFile(const std::string& path) {
 void writeFile(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;
-}
-
-void pumpEvents() {
-  while (gtk_events_pending()) gtk_main_iteration();
 }
 
 }  // namespace testsupport

@@ -21,7 +21,7 @@ void writeFile(const std::string& path, const std::string& content);
 // A circuit file's text: one input, one output and an element of each of the given types.
 std::string circuitUsing(const std::vector<std::string>& types);
 
-// Runs the GTK main loop until no events are pending (GUI tests only).
+// Runs the GTK main loop until no events are pending (GUI tests only: defined in GuiSupport.cpp).
 void pumpEvents();
 
 // While it lives, no file of this process may grow beyond the given size: writes past it fail

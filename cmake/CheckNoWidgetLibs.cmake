@@ -1,0 +1,21 @@
+# Programs built only on core and model must load no widget library: model draws nothing, and
+# core keeps its dialogs and editors in objects that such programs never link.
+# cmake -DPROGRAMS="a|b" -P this file; fails naming each program that needs GTK or GDK.
+string(REPLACE "|" ";" PROGRAMS "${PROGRAMS}")
+set(offenders "")
+foreach(program ${PROGRAMS})
+  execute_process(COMMAND readelf -d ${program} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "readelf could not read ${program}")
+  endif()
+  string(REGEX MATCHALL "\\[lib(gtk|gdk)[^]]*\\]" widgets "${dynamic}")
+  if(widgets)
+    list(APPEND offenders "${program}: ${widgets}")
+  endif()
+endforeach()
+if(offenders)
+  string(REPLACE ";" "\n  " text "${offenders}")
+  message(FATAL_ERROR "Headless programs that load widget libraries:\n  ${text}")
+endif()
+list(LENGTH PROGRAMS count)
+message(STATUS "${count} headless programs load no widget library")
