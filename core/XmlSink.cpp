@@ -54,6 +54,8 @@ void appendEscaped(std::string& out, const std::string& s, Escape escape) {
 // libxml2 indents two spaces per level, but no deeper than 30 levels.
 const size_t kMaxIndentLevel = 30;
 
+const size_t kPieceSize = 64 * 1024;
+
 }  // namespace
 
 void XmlSink::attribute(const std::string& name, long value) {
@@ -74,7 +76,13 @@ void XmlDomSink::end() { m_open = m_open->get_parent(); }
 
 // ---- XmlTextSink
 
-XmlTextSink::XmlTextSink() : m_out("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") {}
+XmlTextSink::XmlTextSink(Output output)
+    : m_output(std::move(output)), m_out("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") {}
+
+void XmlTextSink::handOn() {
+  m_output(m_out.data(), m_out.size());
+  m_out.clear();
+}
 
 void XmlTextSink::closeStartTag() {
   if (!m_startTagOpen) return;
@@ -134,4 +142,6 @@ void XmlTextSink::end() {
   m_startTagOpen = false;
   m_hasText = false;
   m_names.pop_back();
+  // A small piece written again and again stays in the cache, and needs no new memory pages.
+  if (m_output && (m_names.empty() || m_out.size() >= kPieceSize)) handOn();
 }

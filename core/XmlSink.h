@@ -2,6 +2,7 @@
 // libxml2's formatted writer makes of that tree.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,19 +41,26 @@ class XmlDomSink final : public XmlSink {
 // large files are written without building the tree. The first start opens the root element.
 class XmlTextSink final : public XmlSink {
  public:
-  XmlTextSink();
+  // Takes the next piece of the text.
+  typedef std::function<void(const char* data, size_t size)> Output;
+
+  // Without output the text is kept whole in str(); with it, handed on in pieces as it grows
+  // and completely once the root element is closed.
+  explicit XmlTextSink(Output output = nullptr);
   void start(const std::string& name) override;
   void attribute(const std::string& name, const std::string& value) override;
   void attribute(const std::string& name, long value) override;
   void text(const std::string& content) override;
   void end() override;
-  // The text written so far; the complete document once the root element is closed.
+  // The text not handed on: without output, the complete document once the root is closed.
   const std::string& str() const { return m_out; }
 
  private:
   void closeStartTag();
   void indent(size_t level);
+  void handOn();
 
+  Output m_output;
   std::string m_out;
   std::vector<std::string> m_names;  // of the open elements, outermost first
   bool m_startTagOpen = false;

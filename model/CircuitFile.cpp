@@ -404,28 +404,28 @@ void CircuitContainer::saveXml(xmlpp::Element* body) {
   writeBody(sink, *this);
 }
 
-// Written as text straight away: a tree of a large circuit costs many times the writing.
+// Written as text straight away, piece by piece: a tree of a large circuit, or its whole text,
+// costs many times the writing.
 bool CircuitContainer::saveFile(const std::string& path) {
-  XmlTextSink doc;
-  doc.start("schaltung");
-  doc.attribute("name", name);
-  doc.attribute("version", "2");
-  struct SaveNewScope {
-    SaveNewScope() { Complex2::saveNew = true; }
-    ~SaveNewScope() { Complex2::saveNew = false; }
-  };
-  {
-    SaveNewScope scope;
+  auto produce = [this](const FileWrite& write) {
+    XmlTextSink doc(write);
+    doc.start("schaltung");
+    doc.attribute("name", name);
+    doc.attribute("version", "2");
+    struct SaveNewScope {
+      SaveNewScope() { Complex2::saveNew = true; }
+      ~SaveNewScope() { Complex2::saveNew = false; }
+    } scope;
     doc.start("settings");
     properties.write_xml(doc);
     doc.end();
     doc.start("circuit");
     writeBody(doc, *this);
     doc.end();
-  }
-  doc.end();
+    doc.end();
+  };
   std::string reason;
-  if (replaceFile(path, doc.str(), reason)) return true;
+  if (replaceFile(path, produce, reason)) return true;
   std::cerr << "Konnte Schaltung nicht speichern: " << path << ": " << reason << "." << std::endl;
   return false;
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <glib.h>
+
+#include <cerrno>
 
 #include <libxml++/libxml++.h>
 
@@ -183,6 +186,35 @@ TEST_F(XmlTextTest, CircuitsWithAwkwardNamesMatchTheTreeWriter) {
   previous->targets.push_back(c.outputs[0]);
   c.outputs[0]->source = previous;
   EXPECT_EQ(treeFile(c), savedFile(c));
+}
+
+// A large circuit goes out in many pieces; a write failing after the first keeps the old file.
+TEST_F(XmlTextTest, LargeCircuitsGoOutInPieces) {
+  ToplevelCircuit c;
+  CircuitIO* previous = c.addIn("a", 1, "", 0);
+  for (int k = 0; k < 2000; ++k) {
+    CircuitChild* e = c.addComponent(k % 2 ? "not" : "and", "", k, -k);
+    ASSERT_NE(nullptr, e);
+    previous->targets.push_back(e->inputs[0]);
+    e->inputs[0]->source = previous;
+    previous = e->outputs[0];
+  }
+  std::string tree = treeFile(c);
+  ASSERT_GT(tree.size(), 500000u);
+  EXPECT_EQ(tree, savedFile(c));
+
+  std::string path = dir + "/alt.cir";
+  testsupport::writeFile(path, "alt");
+  CerrCapture err;
+  bool saved;
+  {
+    testsupport::FileSizeLimit limit(200000);
+    saved = c.saveFile(path);
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_EQ("Konnte Schaltung nicht speichern: " + path + ": " + g_strerror(EFBIG) + ".\n",
+            err.text());
+  EXPECT_EQ("alt", readFile(path));
 }
 
 TEST_F(XmlTextTest, ShippedCircuitsMatchTheTreeWriter) {
