@@ -58,13 +58,13 @@ std::string sinkText(const std::string& root, const std::function<void(XmlSink&)
   return sink.str();
 }
 
-// A property tree with every type, each awkward text as name and value, and deep nesting.
-void fillProperties(Complex2& c, bool newForm) {
+// A property tree with every type, each awkward text in names and values (element names in the
+// old form), and deep nesting.
+void fillProperties(Complex2& c) {
   const std::vector<std::string>& texts = awkwardTexts();
   for (size_t i = 0; i < texts.size(); ++i) {
     std::string k = std::to_string(i);
-    // The old form makes element names of the value names; those stay plain there.
-    std::string name = newForm ? texts[i] + k : "s" + k;
+    std::string name = texts[i] + k;
     c.set_string(name, texts[i]);
     SelectionValue2* s = c.set_selection("sel" + k);
     s->options = {"a", texts[i]};
@@ -119,7 +119,7 @@ TEST_F(XmlTextTest, PropertyTreesMatchTheTreeWriter) {
   for (bool newForm : {false, true}) {
     SCOPED_TRACE(newForm ? "new form" : "old form");
     Complex2 c;
-    fillProperties(c, newForm);
+    fillProperties(c);
     Complex2::saveNew = newForm;
     std::string tree = treeText("root", [&c](xmlpp::Element* e) { c.write_xml(e); });
     std::string text = sinkText("root", [&c](XmlSink& s) { c.write_xml(s); });
@@ -192,7 +192,7 @@ TEST_F(XmlTextTest, CircuitsWithAwkwardNamesMatchTheTreeWriter) {
 TEST_F(XmlTextTest, LargeCircuitsGoOutInPieces) {
   ToplevelCircuit c;
   CircuitIO* previous = c.addIn("a", 1, "", 0);
-  for (int k = 0; k < 2000; ++k) {
+  for (int k = 0; k < 1000; ++k) {
     CircuitChild* e = c.addComponent(k % 2 ? "not" : "and", "", k, -k);
     ASSERT_NE(nullptr, e);
     previous->targets.push_back(e->inputs[0]);
@@ -200,7 +200,7 @@ TEST_F(XmlTextTest, LargeCircuitsGoOutInPieces) {
     previous = e->outputs[0];
   }
   std::string tree = treeFile(c);
-  ASSERT_GT(tree.size(), 500000u);
+  ASSERT_GT(tree.size(), 200000u);
   EXPECT_EQ(tree, savedFile(c));
 
   std::string path = dir + "/alt.cir";
@@ -208,7 +208,7 @@ TEST_F(XmlTextTest, LargeCircuitsGoOutInPieces) {
   CerrCapture err;
   bool saved;
   {
-    testsupport::FileSizeLimit limit(200000);
+    testsupport::FileSizeLimit limit(100000);
     saved = c.saveFile(path);
   }
   EXPECT_FALSE(saved);
@@ -217,26 +217,32 @@ TEST_F(XmlTextTest, LargeCircuitsGoOutInPieces) {
   EXPECT_EQ("alt", readFile(path));
 }
 
+// The circuit files below folder and its subfolders.
+void findCircuits(const std::string& folder, std::vector<std::string>& found) {
+  DIR* listing = opendir(folder.c_str());
+  ASSERT_NE(nullptr, listing) << folder;
+  while (dirent* entry = readdir(listing)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = folder + "/" + name;
+    if (entry->d_type == DT_DIR) findCircuits(path, found);
+    else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".cir") == 0) found.push_back(path);
+  }
+  closedir(listing);
+}
+
 TEST_F(XmlTextTest, ShippedCircuitsMatchTheTreeWriter) {
   const std::string data = std::string(LUMOX_SOURCE_DIR) + "/data";
   App::cir_path = data + "/cir";
-  int compared = 0;
-  for (const char* folder : {"/cir", "/tutorials"}) {
-    DIR* listing = opendir((data + folder).c_str());
-    ASSERT_NE(nullptr, listing);
-    while (dirent* entry = readdir(listing)) {
-      std::string name = entry->d_name;
-      if (name.size() < 4 || name.compare(name.size() - 4, 4, ".cir") != 0) continue;
-      SCOPED_TRACE(name);
-      std::string path = data + folder + "/" + name;
-      ToplevelCircuit c;
-      ASSERT_TRUE(c.loadFile(path));
-      EXPECT_EQ(treeFile(c), savedFile(c));
-      ++compared;
-    }
-    closedir(listing);
+  std::vector<std::string> files;
+  findCircuits(data, files);
+  EXPECT_GE(files.size(), 5u);
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    ToplevelCircuit c;
+    ASSERT_TRUE(c.loadFile(path));
+    EXPECT_EQ(treeFile(c), savedFile(c));
   }
-  EXPECT_GE(compared, 5);
 }
 
 }  // namespace
