@@ -40,15 +40,15 @@ const char* textEscape(char c) {
 template <typename Escape>
 void appendEscaped(std::string& out, const std::string& s, Escape escape) {
   const char* run = s.c_str();
-  const char* end = textEnd(s);
-  for (const char* p = run; p != end; ++p) {
+  const char* p = run;
+  for (; *p; ++p) {
     if (const char* e = escape(*p)) {
       out.append(run, p);
       out += e;
       run = p + 1;
     }
   }
-  out.append(run, end);
+  out.append(run, p);
 }
 
 // libxml2 indents two spaces per level, but no deeper than 30 levels.
