@@ -1,6 +1,8 @@
-// Load and save of generated circuit files with 1,000, 10,000 and 100,000 elements (loading is
+// Load and save of generated circuit files with 1,000, 10,000 and 100,000 elements (both are
 // linear, so ten times the elements should take about ten times as long), wall and processor
-// time; and a file of 1,000,000 chained NOT gates read alone with its peak resident memory.
+// time; and a file of 1,000,000 chained NOT gates read with its peak resident memory, then saved.
+// The first save after loading also pays for glibc's merging of the memory the loading freed,
+// so the same circuit is saved a second time as well.
 //
 //   bench_files [elements ...]     bench_files --million [gates]
 #include <sys/resource.h>
@@ -89,14 +91,18 @@ void run(const std::string& dir, int elements) {
   bool ok = loaded.loadFile(path);
   double loadMs = msSince(start);
   double loadCpu = cpuMs() - cpu;
-  start = std::chrono::steady_clock::now();
-  cpu = cpuMs();
-  ok = loaded.saveFile(copy) && ok;
-  double saveMs = msSince(start);
-  double saveCpu = cpuMs() - cpu;
+  double saveMs[2], saveCpu[2];
+  for (int k = 0; k < 2; ++k) {
+    start = std::chrono::steady_clock::now();
+    cpu = cpuMs();
+    ok = loaded.saveFile(copy) && ok;
+    saveMs[k] = msSince(start);
+    saveCpu[k] = cpuMs() - cpu;
+  }
   std::cerr.rdbuf(old);
   std::cout << "bench_files: " << elements << " elements: load " << loadMs << " ms (processor "
-            << loadCpu << " ms), save " << saveMs << " ms (processor " << saveCpu << " ms)"
+            << loadCpu << " ms), save " << saveMs[0] << " ms (processor " << saveCpu[0]
+            << " ms), again " << saveMs[1] << " ms (processor " << saveCpu[1] << " ms)"
             << (ok && errors.str().empty() ? "" : " (FEHLER)") << std::endl;
   std::remove(path.c_str());
   std::remove(copy.c_str());
@@ -126,7 +132,8 @@ int million(const std::string& dir, long gates) {
   std::ostringstream errors;
   std::streambuf* old = std::cerr.rdbuf(errors.rdbuf());
   bool ok;
-  double loadMs, loadCpu;
+  double loadMs, loadCpu, saveMs, saveCpu;
+  struct rusage after;
   {
     ToplevelCircuit loaded;
     auto start = std::chrono::steady_clock::now();
@@ -134,15 +141,19 @@ int million(const std::string& dir, long gates) {
     ok = loaded.loadFile(path) && loaded.children.size() == static_cast<size_t>(n);
     loadMs = msSince(start);
     loadCpu = cpuMs() - cpu;
+    getrusage(RUSAGE_SELF, &after);
+    start = std::chrono::steady_clock::now();
+    cpu = cpuMs();
+    ok = loaded.saveFile(path) && ok;
+    saveMs = msSince(start);
+    saveCpu = cpuMs() - cpu;
     std::cerr.rdbuf(old);
   }
-  struct rusage after;
-  getrusage(RUSAGE_SELF, &after);
   std::remove(path.c_str());
   std::cout << "bench_files: " << n << " NOT gates: load " << loadMs << " ms (processor " << loadCpu
             << " ms), peak resident memory " << after.ru_maxrss / 1024 << " MB (before loading "
-            << before.ru_maxrss / 1024 << " MB)" << (ok && errors.str().empty() ? "" : " (FEHLER)")
-            << std::endl;
+            << before.ru_maxrss / 1024 << " MB), save " << saveMs << " ms (processor " << saveCpu
+            << " ms)" << (ok && errors.str().empty() ? "" : " (FEHLER)") << std::endl;
   return ok ? 0 : 1;
 }
 

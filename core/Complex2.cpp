@@ -10,6 +10,7 @@
 
 #include "core/Helpers.h"
 #include "core/PropText.h"
+#include "core/XmlSink.h"
 
 bool Complex2::loadNew = false;
 bool Complex2::saveNew = false;
@@ -100,11 +101,17 @@ static std::string elementText(const xmlpp::Element* element) {
 }
 
 // A nested collection writes and reads itself; every other value is one typed text.
-static void writeValue(xmlpp::Element* element, Complex2& v) { v.write_xml(element); }
+static void writeValue(XmlSink& sink, Complex2& v) { v.write_xml(sink); }
 template <typename T>
-static void writeValue(xmlpp::Element* element, T& v) {
-  element->set_attribute("type", TypedBase::type_string(PropTypeOf<T>::tag));
-  element->add_child_text(textOf(v));
+static void writeValue(XmlSink& sink, T& v) {
+  sink.attribute("type", TypedBase::type_string(PropTypeOf<T>::tag));
+  sink.text(textOf(v));
+}
+
+template <typename T>
+static bool writeProp(PropValue2<T>& p, XmlSink& sink) {
+  if (p.value) writeValue(sink, *p.value);
+  return true;
 }
 
 static void readValue(const xmlpp::Element* element, Complex2& v) { v.read_xml(element); }
@@ -190,8 +197,8 @@ std::string PropValue2<T>::get_value_string() const {
 
 template <typename T>
 bool PropValue2<T>::write_xml(xmlpp::Element* element) {
-  if (value) writeValue(element, *value);
-  return true;
+  XmlDomSink sink(element);
+  return writeProp(*this, sink);
 }
 
 template <typename T>
@@ -207,6 +214,18 @@ template class PropValue2<std::string>;
 template class PropValue2<bool>;
 template class PropValue2<Complex2>;
 template class PropValue2<SelectionValue2>;
+
+bool TypedBase::write_xml(XmlSink& sink) {
+  switch (type) {
+    case TYPE_INT: return writeProp(*static_cast<PropValue2<int>*>(this), sink);
+    case TYPE_DOUBLE: return writeProp(*static_cast<PropValue2<double>*>(this), sink);
+    case TYPE_STRING: return writeProp(*static_cast<PropValue2<std::string>*>(this), sink);
+    case TYPE_BOOL: return writeProp(*static_cast<PropValue2<bool>*>(this), sink);
+    case TYPE_COMPLEX: return writeProp(*static_cast<PropValue2<Complex2>*>(this), sink);
+    case TYPE_SELECTION: return writeProp(*static_cast<PropValue2<SelectionValue2>*>(this), sink);
+  }
+  return false;
+}
 
 // ---- Complex2
 
@@ -274,17 +293,22 @@ void Complex2::clone(Complex2& other) {
 }
 
 bool Complex2::write_xml(xmlpp::Element* element) {
-  element->set_attribute("type", "complex");
+  XmlDomSink sink(element);
+  return write_xml(sink);
+}
+
+bool Complex2::write_xml(XmlSink& sink) {
+  sink.attribute("type", "complex");
   for (auto& entry : *this) {
     if (entry.second == nullptr) continue;
-    xmlpp::Element* child;
     if (saveNew) {
-      child = element->add_child("PropValue");
-      child->set_attribute("name", entry.first);
+      sink.start("PropValue");
+      sink.attribute("name", entry.first);
     } else {
-      child = element->add_child(entry.first);
+      sink.start(entry.first);
     }
-    entry.second->write_xml(child);
+    entry.second->write_xml(sink);
+    sink.end();
   }
   return true;
 }

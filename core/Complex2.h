@@ -17,6 +17,7 @@ class Element;
 
 class Complex2;
 class SelectionValue2;
+class XmlSink;
 
 // Editor texts by key ("/" + name, "/" + group + "/" + name, "/" + group): label and help markup.
 typedef std::map<std::string, std::pair<std::string, std::string>> UiTextMap;
@@ -48,6 +49,8 @@ class TypedBase {
   virtual bool read_widget(Gtk::Widget& widget, bool checkOnly) = 0;
   virtual bool write_xml(xmlpp::Element* element) = 0;
   virtual bool read_xml(const xmlpp::Element* element) = 0;
+  // The same XML into any sink: into its open element.
+  bool write_xml(XmlSink& sink);
 
   // The type word of a tag; the empty text for a tag that is none of the six.
   static std::string type_string(TYPE t);
@@ -143,6 +146,7 @@ class Complex2 final : public std::map<std::string, TypedBase*> {
   virtual bool read_widget(bool checkOnly);
   virtual bool read_xml(const xmlpp::Element* element);
   virtual bool write_xml(xmlpp::Element* element);
+  bool write_xml(XmlSink& sink);
 
   // Typed access by name; failures throw a std::string.
   template <typename T, TypedBase::TYPE tag>

@@ -93,7 +93,8 @@ std::string linkTarget(const std::string& path) {
 
 }  // namespace
 
-bool replaceFile(const std::string& path, const std::string& text, std::string& reason) {
+bool replaceFile(const std::string& path, const std::function<void(const FileWrite&)>& produce,
+                 std::string& reason) {
   std::string target = path;
   struct stat st;
   bool exists = ::lstat(path.c_str(), &st) == 0;
@@ -127,19 +128,27 @@ bool replaceFile(const std::string& path, const std::string& text, std::string& 
   }
   int error = 0;
   if (::fchmod(fd, mode) != 0) error = errno;
-  const char* p = text.data();
-  size_t left = text.size();
-  while (error == 0 && left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = errno;
-    } else if (n == 0) {
-      error = EIO;
-    } else {
-      p += n;
-      left -= static_cast<size_t>(n);
+  const FileWrite write = [fd, &error](const char* p, size_t left) {
+    while (error == 0 && left > 0) {
+      ssize_t n = ::write(fd, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = errno;
+      } else if (n == 0) {
+        error = EIO;
+      } else {
+        p += n;
+        left -= static_cast<size_t>(n);
+      }
     }
+    return error == 0;
+  };
+  try {
+    if (error == 0) produce(write);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(tmp.data());
+    throw;
   }
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
@@ -150,6 +159,11 @@ bool replaceFile(const std::string& path, const std::string& text, std::string& 
   }
   removeLeftovers(dir, prefix);
   return true;
+}
+
+bool replaceFile(const std::string& path, const std::string& text, std::string& reason) {
+  return replaceFile(path, [&text](const FileWrite& write) { write(text.data(), text.size()); },
+                     reason);
 }
 
 xmlpp::Element* getFirstElement(xmlpp::Element* element, const std::string& name) {

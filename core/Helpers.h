@@ -1,6 +1,7 @@
 // Free string, file and XML helpers; no state of their own.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ bool isFileWritable(const std::string& path);
 // followed. A success also removes what earlier writes of the same path, killed half way, left
 // behind. False when any step failed; reason then holds the system's text for it.
 bool replaceFile(const std::string& path, const std::string& text, std::string& reason);
+// Takes the next bytes of a file being written; false once writing failed (the rest is dropped).
+typedef std::function<bool(const char* data, size_t size)> FileWrite;
+// The same for a text made while it is written, so that it need not be held whole: produce is
+// called once and hands its bytes in order to write.
+bool replaceFile(const std::string& path, const std::function<void(const FileWrite&)>& produce,
+                 std::string& reason);
 
 // First child element of that name, or null.
 xmlpp::Element* getFirstElement(xmlpp::Element* element, const std::string& name);

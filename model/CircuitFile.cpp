@@ -17,6 +17,7 @@
 #include "core/Complex2.h"
 #include "core/Helpers.h"
 #include "core/NameCheck.h"
+#include "core/XmlSink.h"
 #include "model/CircuitContainer.h"
 #include "model/CircuitFileFormat.h"
 #include "model/ComponentFactory.h"
@@ -325,15 +326,58 @@ std::string targetAddress(const CircuitContainer* body, const CircuitIO* source,
   return target->owner->name + "." + target->name;
 }
 
-void writeConnects(xmlpp::Element* body, const CircuitContainer* circuit, const CircuitIO* source,
+void writeConnects(XmlSink& body, const CircuitContainer* circuit, const CircuitIO* source,
                    const std::string& from) {
   for (const CircuitIO* t : source->targets) {
     const std::string to = targetAddress(circuit, source, t);
     if (to.empty()) continue;
-    xmlpp::Element* e = body->add_child("connect");
-    e->set_attribute("from", from);
-    e->set_attribute("to", to);
+    body.start("connect");
+    body.attribute("from", from);
+    body.attribute("to", to);
+    body.end();
   }
+}
+
+// A circuit's body (own pins, elements, connections) into the open element of body.
+void writeBody(XmlSink& body, const CircuitContainer& circuit) {
+  for (const CircuitInput* pin : circuit.inputs) {
+    body.start("in");
+    body.attribute("name", pin->name);
+    body.attribute("value", static_cast<long>(pin->value));
+    body.attribute("pinCount", static_cast<long>(pin->width));
+    body.end();
+  }
+  for (const CircuitOutput* pin : circuit.outputs) {
+    body.start("out");
+    body.attribute("name", pin->name);
+    body.attribute("pinCount", static_cast<long>(pin->width));
+    body.end();
+  }
+  for (CircuitChild* child : circuit.children) {
+    body.start("component");
+    body.attribute("name", child->name);
+    body.attribute("cirid", child->type);
+    body.attribute("simulate", child->simulate ? "1" : "0");
+    body.attribute("x", static_cast<long>(child->posX));
+    body.attribute("y", static_cast<long>(child->posY));
+    body.start("settings");
+    child->properties.write_xml(body);
+    body.end();
+    if (child->type == "container") {
+      if (const CircuitContainer* inner = dynamic_cast<const CircuitContainer*>(child)) {
+        body.start("circuit");
+        writeBody(body, *inner);
+        body.end();
+      }
+    }
+    body.end();
+  }
+  for (const CircuitInput* pin : circuit.inputs) writeConnects(body, &circuit, pin, "in." + pin->name);
+  for (const CircuitChild* child : circuit.children)
+    for (const CircuitOutput* pin : child->outputs)
+      writeConnects(body, &circuit, pin, child->name + "." + pin->name);
+  for (const CircuitOutput* pin : circuit.outputs)
+    writeConnects(body, &circuit, pin, "out." + pin->name);
 }
 
 }  // namespace
@@ -356,61 +400,32 @@ PropertyFormScope::PropertyFormScope(int version) : m_saved(Complex2::loadNew) {
 PropertyFormScope::~PropertyFormScope() { Complex2::loadNew = m_saved; }
 
 void CircuitContainer::saveXml(xmlpp::Element* body) {
-  for (CircuitInput* pin : inputs) {
-    xmlpp::Element* e = body->add_child("in");
-    e->set_attribute("name", pin->name);
-    e->set_attribute("value", numberText(pin->value));
-    e->set_attribute("pinCount", numberText(pin->width));
-  }
-  for (CircuitOutput* pin : outputs) {
-    xmlpp::Element* e = body->add_child("out");
-    e->set_attribute("name", pin->name);
-    e->set_attribute("pinCount", numberText(pin->width));
-  }
-  for (CircuitChild* child : children) {
-    xmlpp::Element* e = body->add_child("component");
-    e->set_attribute("name", child->name);
-    e->set_attribute("cirid", child->type);
-    e->set_attribute("simulate", child->simulate ? "1" : "0");
-    e->set_attribute("x", numberText(child->posX));
-    e->set_attribute("y", numberText(child->posY));
-    child->properties.write_xml(e->add_child("settings"));
-    if (child->type == "container") {
-      if (CircuitContainer* inner = dynamic_cast<CircuitContainer*>(child))
-        inner->saveXml(e->add_child("circuit"));
-    }
-  }
-  for (CircuitInput* pin : inputs) writeConnects(body, this, pin, "in." + pin->name);
-  for (CircuitChild* child : children)
-    for (CircuitOutput* pin : child->outputs)
-      writeConnects(body, this, pin, child->name + "." + pin->name);
-  for (CircuitOutput* pin : outputs) writeConnects(body, this, pin, "out." + pin->name);
+  XmlDomSink sink(body);
+  writeBody(sink, *this);
 }
 
+// Written as text straight away, piece by piece: a tree of a large circuit, or its whole text,
+// costs many times the writing.
 bool CircuitContainer::saveFile(const std::string& path) {
-  xmlpp::Document doc;
-  xmlpp::Element* root = doc.create_root_node("schaltung");
-  root->set_attribute("name", name);
-  root->set_attribute("version", "2");
-  struct SaveNewScope {
-    SaveNewScope() { Complex2::saveNew = true; }
-    ~SaveNewScope() { Complex2::saveNew = false; }
+  auto produce = [this](const FileWrite& write) {
+    XmlTextSink doc(write);
+    doc.start("schaltung");
+    doc.attribute("name", name);
+    doc.attribute("version", "2");
+    struct SaveNewScope {
+      SaveNewScope() { Complex2::saveNew = true; }
+      ~SaveNewScope() { Complex2::saveNew = false; }
+    } scope;
+    doc.start("settings");
+    properties.write_xml(doc);
+    doc.end();
+    doc.start("circuit");
+    writeBody(doc, *this);
+    doc.end();
+    doc.end();
   };
-  {
-    SaveNewScope scope;
-    properties.write_xml(root->add_child("settings"));
-    saveXml(root->add_child("circuit"));
-  }
-  std::string text;
-  try {
-    text = doc.write_to_string_formatted().raw();
-  } catch (const xmlpp::exception& ex) {
-    std::cerr << "Die Schaltung " << name << " konnte nicht in XML umgewandelt werden: "
-              << oneLine(ex.what()) << std::endl;
-    return false;
-  }
   std::string reason;
-  if (replaceFile(path, text, reason)) return true;
+  if (replaceFile(path, produce, reason)) return true;
   std::cerr << "Konnte Schaltung nicht speichern: " << path << ": " << reason << "." << std::endl;
   return false;
 }

@@ -6,6 +6,11 @@
 #include <libxml++/libxml++.h>
 #include <libxml/parserInternals.h>
 
+#include <glib.h>
+
+#include <cerrno>
+#include <stdexcept>
+
 #include "core/Helpers.h"
 #include "tests/common/TestSupport.h"
 
@@ -79,6 +84,53 @@ TEST(Helpers, FileAndFolderTests) {
     EXPECT_EQ(DirectoryExists(tc.path.c_str()), tc.folder);
   }
   EXPECT_FALSE(DirectoryExists(nullptr));
+}
+
+// Pieces arrive in order; a producer that throws, or a write that fails half way, keeps the old
+// file and leaves no temporary file behind.
+TEST(Helpers, ReplaceFileFromPieces) {
+  const std::string dir = makeTempDir("pieces");
+  const std::string path = dir + "/f.txt";
+  writeFile(path, "alt");
+  std::string reason;
+  ASSERT_TRUE(replaceFile(
+      path, [](const FileWrite& write) { EXPECT_TRUE(write("eins ", 5) && write("zwei", 4)); },
+      reason));
+  EXPECT_EQ(readFile(path), "eins zwei");
+
+  writeFile(path, "alt");
+  EXPECT_THROW(replaceFile(
+                   path,
+                   [](const FileWrite& write) {
+                     write("halb", 4);
+                     throw std::runtime_error("abgebrochen");
+                   },
+                   reason),
+               std::runtime_error);
+  EXPECT_EQ(readFile(path), "alt");
+
+  bool later = true;
+  {
+    testsupport::FileSizeLimit limit(100);
+    EXPECT_FALSE(replaceFile(
+        path,
+        [&later](const FileWrite& write) {
+          write(std::string(80, 'a').data(), 80);
+          write(std::string(80, 'b').data(), 80);
+          later = write("c", 1);
+        },
+        reason));
+  }
+  EXPECT_FALSE(later);
+  EXPECT_EQ(reason, g_strerror(EFBIG));
+  EXPECT_EQ(readFile(path), "alt");
+
+  GDir* listing = g_dir_open(dir.c_str(), 0, nullptr);
+  ASSERT_NE(listing, nullptr);
+  std::vector<std::string> names;
+  while (const gchar* name = g_dir_read_name(listing)) names.push_back(name);
+  g_dir_close(listing);
+  EXPECT_EQ(names, std::vector<std::string>{"f.txt"});
 }
 
 TEST(Helpers, IsFileWritable) {
