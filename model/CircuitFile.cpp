@@ -288,7 +288,6 @@ class BodyReader {
   }
 
  private:
-  // Keys are the names held by the elements and pins themselves.
   void index() {
     for (CircuitChild* c : m_circuit.children) m_children.emplace(c->name, c);
     for (CircuitInput* p : m_circuit.inputs) m_inputs.emplace(p->name, p);
@@ -316,16 +315,33 @@ class BodyReader {
     int x = static_cast<int>(numberAttribute(e, "x", INT_MIN, INT_MAX));
     std::string stored = attribute(e, "name");
     std::string type = attribute(e, "cirid");
-    std::string name = ComponentFactory::uniqueName(
-        [this](const std::string& candidate) { return m_children.count(candidate) != 0; }, type,
-        stored);
+    // A stored name still free is taken as it is, with one look-up for the test and the entry.
+    auto entry = m_children.end();
+    if (!stored.empty()) {
+      auto tried = m_children.try_emplace(stored, nullptr);
+      if (tried.second) entry = tried.first;
+    }
+    std::string name = entry != m_children.end()
+                           ? stored
+                           : ComponentFactory::uniqueName(
+                                 [this](const std::string& candidate) {
+                                   return m_children.count(candidate) != 0;
+                                 },
+                                 type, stored);
     CircuitChild* child = ComponentFactory::make(&m_circuit, type, name);
-    if (!child) return;
+    if (!child) {
+      if (entry != m_children.end()) m_children.erase(entry);
+      return;
+    }
     child->posX = x;
     child->posY = y;
     m_circuit.addComponent(child);
-    m_children.emplace(child->name, child);
-    if (child->name != stored) m_renamed[stored] = child->name;
+    if (entry != m_children.end()) {
+      entry->second = child;
+    } else {
+      m_children.emplace(child->name, child);
+      if (child->name != stored) m_renamed[stored] = child->name;
+    }
 
     if (const xmlNode* settings = firstElement(e, "settings")) {
       child->properties.read_xml_node(settings);
@@ -364,7 +380,7 @@ class BodyReader {
     return a;
   }
 
-  CircuitIO* findPin(const Address& a, IO_TYPE kind) const {
+  CircuitIO* findPin(const Address& a, IO_TYPE kind) {
     if (!a.hasPin) return nullptr;
     if (a.element == "in") {
       auto it = m_inputs.find(a.pin);
@@ -374,10 +390,22 @@ class BodyReader {
       auto it = m_outputs.find(a.pin);
       return it == m_outputs.end() ? nullptr : it->second;
     }
-    auto it = m_children.find(a.element);
+    CircuitChild* child = findChild(a.element);
+    if (!child) return nullptr;
+    if (kind == IO_INPUT) return child->getInput(a.pin);
+    return child->getOutput(a.pin);
+  }
+
+  // Connections mostly name the element of the one before (a fan-out, the next in a chain):
+  // the last two found are tried before the index.
+  CircuitChild* findChild(const std::string& name) {
+    for (const Found& f : m_found)
+      if (f.name && *f.name == name) return f.child;
+    auto it = m_children.find(name);
     if (it == m_children.end()) return nullptr;
-    if (kind == IO_INPUT) return it->second->getInput(a.pin);
-    return it->second->getOutput(a.pin);
+    m_found[m_nextFound] = Found{&it->first, it->second};
+    m_nextFound ^= 1;
+    return it->second;
   }
 
   static std::string joined(const Address& a) {
@@ -403,9 +431,14 @@ class BodyReader {
 
   CircuitContainer& m_circuit;
   bool m_indexed = false;
-  std::unordered_map<std::string_view, CircuitChild*> m_children;
-  std::unordered_map<std::string_view, CircuitInput*> m_inputs;
-  std::unordered_map<std::string_view, CircuitOutput*> m_outputs;
+  std::unordered_map<std::string, CircuitChild*> m_children;
+  std::unordered_map<std::string, CircuitInput*> m_inputs;
+  std::unordered_map<std::string, CircuitOutput*> m_outputs;
+  struct Found {
+    const std::string* name;  // the key in m_children
+    CircuitChild* child;
+  } m_found[2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+  int m_nextFound = 0;
   std::unordered_map<std::string, std::string> m_renamed;
   std::string m_connects;  // from and to of each connection, each ended by a zero byte
   // What was there before, for undo.
