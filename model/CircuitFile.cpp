@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -186,7 +187,6 @@ std::string oneLine(std::string text) {
   return text;
 }
 
-
 bool incomplete(const std::string& path) {
   std::cerr << "Die Datei " << path
             << " ist keine vollständige Schaltungsdatei (es fehlt \"circuit\" oder \"settings\")."
@@ -218,6 +218,49 @@ int hasContent(int fd) {
       return ::lseek(fd, 0, SEEK_SET) == 0 ? 1 : -1;
   }
 }
+
+// Elements by name in one flat table: a look-up touches a slot or two next to each other
+// instead of a chain of nodes spread over the heap, which costs most of the time of loading a
+// large circuit. The names are the elements' own.
+class NameIndex {
+ public:
+  CircuitChild* find(std::string_view name) const {
+    if (m_slots.empty()) return nullptr;
+    const size_t hash = std::hash<std::string_view>()(name);
+    for (size_t i = hash & mask();; i = (i + 1) & mask()) {
+      const Slot& slot = m_slots[i];
+      if (!slot.child) return nullptr;
+      if (slot.hash == hash && slot.child->name == name) return slot.child;
+    }
+  }
+
+  // Enters child under its name, which must not be taken yet.
+  void insert(CircuitChild* child) {
+    if (2 * (m_used + 1) > m_slots.size()) {
+      std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()));
+      old.swap(m_slots);
+      for (const Slot& slot : old)
+        if (slot.child) place(slot);
+    }
+    place(Slot{std::hash<std::string_view>()(child->name), child});
+    ++m_used;
+  }
+
+ private:
+  struct Slot {
+    size_t hash = 0;
+    CircuitChild* child = nullptr;
+  };
+  size_t mask() const { return m_slots.size() - 1; }
+  void place(const Slot& s) {
+    size_t i = s.hash & mask();
+    while (m_slots[i].child) i = (i + 1) & mask();
+    m_slots[i] = s;
+  }
+
+  std::vector<Slot> m_slots;  // a power of two, at most half full
+  size_t m_used = 0;
+};
 
 // Reads one body into a circuit. Names are looked up through indexes, so that a body loads in
 // time linear in its size. A reader made undoable can take away again what it added.
@@ -289,7 +332,8 @@ class BodyReader {
 
  private:
   void index() {
-    for (CircuitChild* c : m_circuit.children) m_children.emplace(c->name, c);
+    for (CircuitChild* c : m_circuit.children)
+      if (!m_children.find(c->name)) m_children.insert(c);
     for (CircuitInput* p : m_circuit.inputs) m_inputs.emplace(p->name, p);
     for (CircuitOutput* p : m_circuit.outputs) m_outputs.emplace(p->name, p);
     m_indexed = true;
@@ -315,33 +359,16 @@ class BodyReader {
     int x = static_cast<int>(numberAttribute(e, "x", INT_MIN, INT_MAX));
     std::string stored = attribute(e, "name");
     std::string type = attribute(e, "cirid");
-    // A stored name still free is taken as it is, with one look-up for the test and the entry.
-    auto entry = m_children.end();
-    if (!stored.empty()) {
-      auto tried = m_children.try_emplace(stored, nullptr);
-      if (tried.second) entry = tried.first;
-    }
-    std::string name = entry != m_children.end()
-                           ? stored
-                           : ComponentFactory::uniqueName(
-                                 [this](const std::string& candidate) {
-                                   return m_children.count(candidate) != 0;
-                                 },
-                                 type, stored);
+    std::string name = ComponentFactory::uniqueName(
+        [this](const std::string& candidate) { return m_children.find(candidate) != nullptr; },
+        type, stored);
     CircuitChild* child = ComponentFactory::make(&m_circuit, type, name);
-    if (!child) {
-      if (entry != m_children.end()) m_children.erase(entry);
-      return;
-    }
+    if (!child) return;
     child->posX = x;
     child->posY = y;
     m_circuit.addComponent(child);
-    if (entry != m_children.end()) {
-      entry->second = child;
-    } else {
-      m_children.emplace(child->name, child);
-      if (child->name != stored) m_renamed[stored] = child->name;
-    }
+    if (!m_children.find(child->name)) m_children.insert(child);
+    if (child->name != stored) m_renamed[stored] = child->name;
 
     if (const xmlNode* settings = firstElement(e, "settings")) {
       child->properties.read_xml_node(settings);
@@ -399,13 +426,11 @@ class BodyReader {
   // Connections mostly name the element of the one before (a fan-out, the next in a chain):
   // the last two found are tried before the index.
   CircuitChild* findChild(const std::string& name) {
-    for (const Found& f : m_found)
-      if (f.name && *f.name == name) return f.child;
-    auto it = m_children.find(name);
-    if (it == m_children.end()) return nullptr;
-    m_found[m_nextFound] = Found{&it->first, it->second};
-    m_nextFound ^= 1;
-    return it->second;
+    for (CircuitChild* c : m_found)
+      if (c && c->name == name) return c;
+    CircuitChild* c = m_children.find(name);
+    if (c) m_found[m_nextFound ^= 1] = c;
+    return c;
   }
 
   static std::string joined(const Address& a) {
@@ -431,13 +456,10 @@ class BodyReader {
 
   CircuitContainer& m_circuit;
   bool m_indexed = false;
-  std::unordered_map<std::string, CircuitChild*> m_children;
+  NameIndex m_children;
   std::unordered_map<std::string, CircuitInput*> m_inputs;
   std::unordered_map<std::string, CircuitOutput*> m_outputs;
-  struct Found {
-    const std::string* name;  // the key in m_children
-    CircuitChild* child;
-  } m_found[2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+  CircuitChild* m_found[2] = {nullptr, nullptr};
   int m_nextFound = 0;
   std::unordered_map<std::string, std::string> m_renamed;
   std::string m_connects;  // from and to of each connection, each ended by a zero byte
