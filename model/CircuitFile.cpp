@@ -587,6 +587,26 @@ class FileStream {
   std::unique_ptr<BodyReader> m_body;
 };
 
+// Holds what is written to a stream while it lives and passes it on at the end unless dropped:
+// what the reading of a file reports on the way stands only once the file proved whole.
+class HeldOutput {
+ public:
+  explicit HeldOutput(std::ostream& os) : m_os(os), m_old(os.rdbuf(m_text.rdbuf())) {}
+  ~HeldOutput() {
+    m_os.rdbuf(m_old);
+    if (!m_dropped) m_os << m_text.str() << std::flush;
+  }
+  HeldOutput(const HeldOutput&) = delete;
+  HeldOutput& operator=(const HeldOutput&) = delete;
+  void drop() { m_dropped = true; }
+
+ private:
+  std::ostream& m_os;
+  std::ostringstream m_text;
+  std::streambuf* m_old;
+  bool m_dropped = false;
+};
+
 // The whole file parsed into one document: for a file the streamed reading refused, so that it
 // loads, or fails in the parser's own words, as it does as a document.
 bool loadDocument(CircuitContainer& circuit, const std::string& path) {
@@ -766,7 +786,12 @@ bool CircuitContainer::loadFile(const std::string& path) {
     FileStream::Result result;
     {
       QuietXmlErrors quiet;
+      HeldOutput errors(std::cerr), traces(std::cout);
       result = FileStream(file.fd).load(*this);
+      if (result != FileStream::LOADED) {
+        errors.drop();
+        traces.drop();
+      }
     }
     if (result == FileStream::LOADED) return true;
     App::missingComponents.swap(missing);

@@ -684,7 +684,8 @@ TEST_F(CircuitFileTest, LinksFromOwnOutputsSurviveSaveAndReload) {
 
 
 // A file that turns out broken, or incomplete for the top-level circuit, only at its end loads
-// nothing: the circuit it was read into stays exactly as it was, links between its own pins too.
+// nothing and says only that: the circuit it was read into stays exactly as it was, links
+// between its own pins too, and so do the missing component types.
 TEST_F(CircuitFileTest, AFileBrokenLateLeavesTheCircuitAsItWas) {
   std::string gates;
   for (int k = 0; k < 1200; ++k)
@@ -725,7 +726,9 @@ TEST_F(CircuitFileTest, AFileBrokenLateLeavesTheCircuitAsItWas) {
     App::missingComponents = {"davor"};
     CerrCapture err;
     EXPECT_FALSE(circuit.loadFile(path));
-    EXPECT_TRUE(err.has("Die Datei " + path + " " + c.line)) << err.text();
+    const std::string text = err.text();
+    EXPECT_EQ(0u, text.find("Die Datei " + path + " " + c.line)) << text;
+    EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
     EXPECT_EQ(1u, circuit.children.size());
     EXPECT_TRUE(circuit.inputs[0]->targets.empty());
     EXPECT_EQ(nullptr, circuit.children.front()->inputs[0]->source);
