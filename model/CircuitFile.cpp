@@ -194,6 +194,7 @@ bool incomplete(const std::string& path) {
   return false;
 }
 
+// An open file's descriptor, closed at the end.
 struct FileHandle {
   explicit FileHandle(int f) : fd(f) {}
   ~FileHandle() {
