@@ -5,6 +5,7 @@
 // so the same circuit is saved a second time as well.
 //
 //   bench_files [elements ...]     bench_files --million [gates]
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -85,6 +86,9 @@ void run(const std::string& dir, int elements) {
     generate(c, elements);
     c.saveFile(path);
   }
+  // What generating and saving freed is merged back first; the allocator would do it at the
+  // next large request, on the load's time.
+  malloc_trim(0);
   ToplevelCircuit loaded;
   auto start = std::chrono::steady_clock::now();
   double cpu = cpuMs();

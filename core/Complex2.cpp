@@ -7,6 +7,7 @@
 
 #include <libxml++/nodes/element.h>
 #include <libxml++/nodes/textnode.h>
+#include <libxml/tree.h>
 
 #include "core/Helpers.h"
 #include "core/PropText.h"
@@ -94,10 +95,29 @@ static void readText(SelectionValue2& v, const std::string& text) {
   is >> v;
 }
 
+// Reading works on libxml2's nodes themselves, as libxml++ reads them: C++ wrappers of every
+// node cost more than the rest of reading a large circuit file.
+
 // Content of the element's first text node, not trimmed.
-static std::string elementText(const xmlpp::Element* element) {
-  const xmlpp::TextNode* t = element->get_child_text();
-  return t ? std::string(t->get_content()) : std::string();
+static std::string elementText(const xmlNode* element) {
+  for (const xmlNode* n = element->children; n; n = n->next)
+    if (n->type == XML_TEXT_NODE)
+      return n->content ? reinterpret_cast<const char*>(n->content) : std::string();
+  return std::string();
+}
+
+// An attribute without a namespace (a default of the document type included); empty when missing.
+static std::string attributeText(const xmlNode* element, const char* name) {
+  const xmlChar* key = reinterpret_cast<const xmlChar*>(name);
+  const xmlAttr* a = xmlHasNsProp(element, key, nullptr);
+  if (!a) return std::string();
+  const xmlNode* text = a->type == XML_ATTRIBUTE_NODE ? a->children : nullptr;
+  if (text && text->type == XML_TEXT_NODE && !text->next && text->content)
+    return reinterpret_cast<const char*>(text->content);
+  xmlChar* v = xmlGetNoNsProp(element, key);
+  std::string result = v ? reinterpret_cast<const char*>(v) : "";
+  xmlFree(v);
+  return result;
 }
 
 // A nested collection writes and reads itself; every other value is one typed text.
@@ -114,9 +134,9 @@ static bool writeProp(PropValue2<T>& p, XmlSink& sink) {
   return true;
 }
 
-static void readValue(const xmlpp::Element* element, Complex2& v) { v.read_xml(element); }
+static void readValue(const xmlNode* element, Complex2& v) { v.read_xml_node(element); }
 template <typename T>
-static void readValue(const xmlpp::Element* element, T& v) {
+static void readValue(const xmlNode* element, T& v) {
   readText(v, elementText(element));
 }
 
@@ -204,7 +224,7 @@ bool PropValue2<T>::write_xml(xmlpp::Element* element) {
 template <typename T>
 bool PropValue2<T>::read_xml(const xmlpp::Element* element) {
   if (value == nullptr) value = new T();
-  readValue(element, *value);
+  readValue(element->cobj(), *value);
   return true;
 }
 
@@ -313,11 +333,18 @@ bool Complex2::write_xml(XmlSink& sink) {
   return true;
 }
 
+// A plain value of one of the four text types: made (or reset) first, then read.
+template <typename T, TypedBase::TYPE tag>
+static void readPlain(Complex2& c, const std::string& name, const xmlNode* child) {
+  c.set_value<T, tag>(name, T());
+  readValue(child, *c.get_pointer<T, tag>(name));
+}
+
 // One child of read_xml; may throw the texts of the set operations.
-static void readChild(Complex2& c, const xmlpp::Element* child) {
-  std::string type = child->get_attribute_value("type");
-  std::string name = Complex2::loadNew ? std::string(child->get_attribute_value("name"))
-                                       : std::string(child->get_name());
+static void readChild(Complex2& c, const xmlNode* child) {
+  std::string type = attributeText(child, "type");
+  std::string name = Complex2::loadNew ? attributeText(child, "name")
+                                       : std::string(reinterpret_cast<const char*>(child->name));
   if (c.find(name) == c.end() && !c.acceptUnknown) {
     std::cerr << "Auf Property [" << name
               << "] gestoßen, wird aber nicht erwartet. Wird übersprungen. Das liegt vermutlich an "
@@ -326,31 +353,27 @@ static void readChild(Complex2& c, const xmlpp::Element* child) {
     return;
   }
   if (type == "complex") {
-    c.set_complex(name)->read_xml(child);
+    c.set_complex(name)->read_xml_node(child);
   } else if (type == "int") {
-    c.set_int(name, 0);
-    c.find(name)->second->read_xml(child);
+    readPlain<int, TypedBase::TYPE_INT>(c, name, child);
   } else if (type == "double") {
-    c.set_double(name, 0.0);
-    c.find(name)->second->read_xml(child);
+    readPlain<double, TypedBase::TYPE_DOUBLE>(c, name, child);
   } else if (type == "bool") {
-    c.set_bool(name, false);
-    c.find(name)->second->read_xml(child);
+    readPlain<bool, TypedBase::TYPE_BOOL>(c, name, child);
   } else if (type == "string") {
-    c.set_string(name, "");
-    c.find(name)->second->read_xml(child);
+    readPlain<std::string, TypedBase::TYPE_STRING>(c, name, child);
   } else if (type == "selection") {
-    c.set_selection(name);
-    c.find(name)->second->read_xml(child);
+    readValue(child, *c.set_selection(name));
   } else {
     std::cout << "Complex2::read_xml: ACHTUNG: Unbekannter type='" << type << "'." << std::endl;
   }
 }
 
-bool Complex2::read_xml(const xmlpp::Element* element) {
-  for (const xmlpp::Node* node : element->get_children()) {
-    const xmlpp::Element* child = dynamic_cast<const xmlpp::Element*>(node);
-    if (child == nullptr) continue;
+bool Complex2::read_xml(const xmlpp::Element* element) { return read_xml_node(element->cobj()); }
+
+bool Complex2::read_xml_node(const xmlNode* element) {
+  for (const xmlNode* child = element->children; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
     try {
       readChild(*this, child);
     } catch (const std::string& s) {

@@ -145,6 +145,8 @@ class Complex2 final : public std::map<std::string, TypedBase*> {
   virtual bool read_widget(Gtk::Widget& widget, bool checkOnly);
   virtual bool read_widget(bool checkOnly);
   virtual bool read_xml(const xmlpp::Element* element);
+  // read_xml on libxml2's node itself, without C++ wrappers of the nodes.
+  bool read_xml_node(const struct _xmlNode* element);
   virtual bool write_xml(xmlpp::Element* element);
   bool write_xml(XmlSink& sink);
 

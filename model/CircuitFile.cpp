@@ -1,17 +1,26 @@
 // Reading and writing circuit files and circuit bodies.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <libxml++/libxml++.h>
 #include <libxml/parser.h>
+#include <libxml/xmlreader.h>
 
 #include "core/App.h"
 #include "core/Complex2.h"
@@ -63,10 +72,6 @@ long readNumber(const std::string& text, long lo, long hi, bool& exact) {
   return result;
 }
 
-std::string attribute(const xmlpp::Element* e, const char* name) {
-  return e->get_attribute_value(name).raw();
-}
-
 // The reader works on libxml2's nodes themselves: C++ wrappers of every node and text copies of
 // every name cost more than the rest of reading a large file.
 
@@ -74,16 +79,10 @@ bool isElement(const xmlNode* n, const char* name) {
   return n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
 }
 
-xmlNode* firstElement(xmlNode* parent, const char* name) {
-  for (xmlNode* c = parent->children; c; c = c->next)
+const xmlNode* firstElement(const xmlNode* parent, const char* name) {
+  for (const xmlNode* c = parent->children; c; c = c->next)
     if (isElement(c, name)) return c;
   return nullptr;
-}
-
-// The wrapper of an element, made on first use as libxml++ itself makes it.
-xmlpp::Element* wrapped(xmlNode* n) {
-  if (!n->_private) xmlpp::Node::create_wrapper(n);
-  return dynamic_cast<xmlpp::Element*>(static_cast<xmlpp::Node*>(n->_private));
 }
 
 // An attribute's value; found tells whether the element has it. A plain text value is read
@@ -188,35 +187,160 @@ std::string oneLine(std::string text) {
   return text;
 }
 
+bool incomplete(const std::string& path) {
+  std::cerr << "Die Datei " << path
+            << " ist keine vollständige Schaltungsdatei (es fehlt \"circuit\" oder \"settings\")."
+            << std::endl;
+  return false;
+}
 
-// Reads one body into a circuit. Names are looked up through indexes, so that a body loads in
-// time linear in its size.
-class BodyReader {
+// An open file's descriptor, closed at the end.
+struct FileHandle {
+  explicit FileHandle(int f) : fd(f) {}
+  ~FileHandle() {
+    if (fd >= 0) ::close(fd);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int fd;
+};
+
+// Reads up to the first byte that is no blank, then goes back to the start: 1 when there is
+// one, 0 for blanks only, -1 when the file cannot be read.
+int hasContent(int fd) {
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) return 0;
+    if (std::string_view(buffer, static_cast<size_t>(n)).find_first_not_of(" \t\r\n") !=
+        std::string_view::npos)
+      return ::lseek(fd, 0, SEEK_SET) == 0 ? 1 : -1;
+  }
+}
+
+// Elements by name in one flat table: a look-up touches a slot or two next to each other
+// instead of a chain of nodes spread over the heap, which costs most of the time of loading a
+// large circuit. The names are the elements' own.
+class NameIndex {
  public:
-  explicit BodyReader(CircuitContainer& circuit) : m_circuit(circuit) {
-    for (CircuitChild* c : circuit.children) m_children.emplace(c->name, c);
-    for (CircuitInput* p : circuit.inputs) m_inputs.emplace(p->name, p);
-    for (CircuitOutput* p : circuit.outputs) m_outputs.emplace(p->name, p);
+  CircuitChild* find(std::string_view name) const {
+    if (m_slots.empty()) return nullptr;
+    const size_t hash = std::hash<std::string_view>()(name);
+    for (size_t i = hash & mask();; i = (i + 1) & mask()) {
+      const Slot& slot = m_slots[i];
+      if (!slot.child) return nullptr;
+      if (slot.hash == hash && slot.child->name == name) return slot.child;
+    }
   }
 
-  void read(xmlpp::Element* body) {
-    std::vector<xmlNode*> ins, outs, components, connects;
-    for (xmlNode* e = body->cobj()->children; e; e = e->next) {
-      if (e->type != XML_ELEMENT_NODE) continue;
-      if (isElement(e, "in")) ins.push_back(e);
-      else if (isElement(e, "out")) outs.push_back(e);
-      else if (isElement(e, "component")) components.push_back(e);
-      else if (isElement(e, "connect")) connects.push_back(e);
+  // Enters child under its name, which must not be taken yet.
+  void insert(CircuitChild* child) {
+    if (2 * (m_used + 1) > m_slots.size()) {
+      std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()));
+      old.swap(m_slots);
+      for (const Slot& slot : old)
+        if (slot.child) place(slot);
     }
-    m_children.reserve(m_children.size() + components.size());
-    for (xmlNode* e : ins) readIn(e);
-    for (xmlNode* e : outs) readOut(e);
-    for (xmlNode* e : components) readComponent(e);
-    for (xmlNode* e : connects) readConnect(e);
+    place(Slot{std::hash<std::string_view>()(child->name), child});
+    ++m_used;
   }
 
  private:
-  void readIn(xmlNode* e) {
+  struct Slot {
+    size_t hash = 0;
+    CircuitChild* child = nullptr;
+  };
+  size_t mask() const { return m_slots.size() - 1; }
+  void place(const Slot& s) {
+    size_t i = s.hash & mask();
+    while (m_slots[i].child) i = (i + 1) & mask();
+    m_slots[i] = s;
+  }
+
+  std::vector<Slot> m_slots;  // a power of two, at most half full
+  size_t m_used = 0;
+};
+
+// Reads one body into a circuit. Names are looked up through indexes, so that a body loads in
+// time linear in its size. A reader made undoable can take away again what it added.
+class BodyReader {
+ public:
+  explicit BodyReader(CircuitContainer& circuit, bool undoable = false)
+      : m_circuit(circuit),
+        m_oldInputs(circuit.inputs.size()),
+        m_oldOutputs(circuit.outputs.size()),
+        m_oldChildren(circuit.children.size()) {
+    if (!undoable) return;
+    for (CircuitOutput* p : circuit.outputs) m_oldTargets.insert(p);
+    for (CircuitChild* c : circuit.children)
+      for (CircuitInput* p : c->inputs) m_oldTargets.insert(p);
+  }
+
+  // A whole body, by kind: own inputs, own outputs, elements, connections.
+  void read(const xmlNode* body) {
+    for (const char* kind : {"in", "out", "component", "connect"})
+      for (const xmlNode* e = body->children; e; e = e->next)
+        if (isElement(e, kind)) take(e);
+    finish();
+  }
+
+  // One entry of a body; connections are kept for finish, when every element of the body is
+  // there, whatever the order of the entries.
+  void take(const xmlNode* e) {
+    if (!m_indexed) index();
+    if (isElement(e, "in")) readIn(e);
+    else if (isElement(e, "out")) readOut(e);
+    else if (isElement(e, "component")) readComponent(e);
+    else if (isElement(e, "connect")) {
+      m_connects += attribute(e, "from");
+      m_connects += '\0';
+      m_connects += attribute(e, "to");
+      m_connects += '\0';
+    }
+  }
+
+  void finish() {
+    std::string_view rest(m_connects);
+    while (!rest.empty()) {
+      std::string_view from = rest.substr(0, rest.find('\0'));
+      rest.remove_prefix(from.size() + 1);
+      std::string_view to = rest.substr(0, rest.find('\0'));
+      rest.remove_prefix(to.size() + 1);
+      readConnect(from, to);
+    }
+    m_connects.clear();
+  }
+
+  // Takes away the pins, elements and links added since construction.
+  void undo() {
+    for (CircuitIO* target : m_linkedOld) target->disconnect(false, true, false);
+    std::list<CircuitChild*>& children = m_circuit.children;
+    while (children.size() > m_oldChildren) {
+      CircuitChild* c = children.back();
+      children.pop_back();
+      delete c;
+    }
+    bool inputsGone = m_circuit.inputs.size() > m_oldInputs;
+    for (; m_circuit.inputs.size() > m_oldInputs; m_circuit.inputs.pop_back())
+      delete m_circuit.inputs.back();
+    for (; m_circuit.outputs.size() > m_oldOutputs; m_circuit.outputs.pop_back())
+      delete m_circuit.outputs.back();
+    CircuitChild::shapeChanged();
+    if (inputsGone) m_circuit.signal_inputs_changed.emit();
+  }
+
+ private:
+  void index() {
+    for (CircuitChild* c : m_circuit.children)
+      if (!m_children.find(c->name)) m_children.insert(c);
+    for (CircuitInput* p : m_circuit.inputs) m_inputs.emplace(p->name, p);
+    for (CircuitOutput* p : m_circuit.outputs) m_outputs.emplace(p->name, p);
+    m_indexed = true;
+  }
+
+  void readIn(const xmlNode* e) {
     std::string valueText = attribute(e, "value");
     unsigned short value = 0;
     if (valueText == "on") value = 1;
@@ -226,74 +350,97 @@ class BodyReader {
     m_inputs.emplace(pin->name, pin);
   }
 
-  void readOut(xmlNode* e) {
+  void readOut(const xmlNode* e) {
     CircuitOutput* pin = m_circuit.addOut(attribute(e, "name"), pinWidthAttribute(e), "");
     m_outputs.emplace(pin->name, pin);
   }
 
-  void readComponent(xmlNode* e) {
+  void readComponent(const xmlNode* e) {
     int y = static_cast<int>(numberAttribute(e, "y", INT_MIN, INT_MAX));
     int x = static_cast<int>(numberAttribute(e, "x", INT_MIN, INT_MAX));
     std::string stored = attribute(e, "name");
     std::string type = attribute(e, "cirid");
     std::string name = ComponentFactory::uniqueName(
-        [this](const std::string& candidate) { return m_children.count(candidate) != 0; }, type,
-        stored);
+        [this](const std::string& candidate) { return m_children.find(candidate) != nullptr; },
+        type, stored);
     CircuitChild* child = ComponentFactory::make(&m_circuit, type, name);
     if (!child) return;
     child->posX = x;
     child->posY = y;
     m_circuit.addComponent(child);
-    m_children.emplace(child->name, child);
+    if (!m_children.find(child->name)) m_children.insert(child);
     if (child->name != stored) m_renamed[stored] = child->name;
 
-    if (xmlNode* settings = firstElement(e, "settings")) {
-      child->properties.read_xml(wrapped(settings));
+    if (const xmlNode* settings = firstElement(e, "settings")) {
+      child->properties.read_xml_node(settings);
       child->on_propertyChanged();
     }
     if (type == "container") {
       CircuitContainer* inner = dynamic_cast<CircuitContainer*>(child);
-      xmlNode* body = firstElement(e, "circuit");
+      const xmlNode* body = firstElement(e, "circuit");
       if (inner && body)
-        inner->loadXml(wrapped(body));
+        BodyReader(*inner).read(body);
       else
         std::cerr << "Container enthält keine Schaltung!" << std::endl;
     }
   }
 
-  // Element and pin part of a stored address, the element renamed as this body renamed it.
-  std::vector<std::string> addressParts(const std::string& address) {
-    std::vector<std::string> parts;
-    splitString(parts, address, '.');
-    auto renamed = m_renamed.find(parts[0]);
-    if (renamed != m_renamed.end()) parts[0] = renamed->second;
-    if (parts.size() > 2) parts.resize(2);
-    return parts;
+  // A stored address: the element (renamed as this body renamed it) and, after the first dot,
+  // the pin up to the next dot.
+  struct Address {
+    std::string element;
+    std::string pin;
+    bool hasPin = false;
+  };
+
+  Address address(std::string_view text) const {
+    Address a;
+    size_t dot = text.find('.');
+    a.element = text.substr(0, dot);
+    if (dot != std::string_view::npos) {
+      a.hasPin = true;
+      a.pin = text.substr(dot + 1, text.find('.', dot + 1) - dot - 1);
+    }
+    if (!m_renamed.empty()) {
+      auto renamed = m_renamed.find(a.element);
+      if (renamed != m_renamed.end()) a.element = renamed->second;
+    }
+    return a;
   }
 
-  CircuitIO* findPin(const std::vector<std::string>& parts, IO_TYPE kind) {
-    if (parts.size() < 2) return nullptr;
-    if (parts[0] == "in") {
-      auto it = m_inputs.find(parts[1]);
+  CircuitIO* findPin(const Address& a, IO_TYPE kind) {
+    if (!a.hasPin) return nullptr;
+    if (a.element == "in") {
+      auto it = m_inputs.find(a.pin);
       return it == m_inputs.end() ? nullptr : it->second;
     }
-    if (parts[0] == "out") {
-      auto it = m_outputs.find(parts[1]);
+    if (a.element == "out") {
+      auto it = m_outputs.find(a.pin);
       return it == m_outputs.end() ? nullptr : it->second;
     }
-    auto it = m_children.find(parts[0]);
-    if (it == m_children.end()) return nullptr;
-    if (kind == IO_INPUT) return it->second->getInput(parts[1]);
-    return it->second->getOutput(parts[1]);
+    CircuitChild* child = findChild(a.element);
+    if (!child) return nullptr;
+    if (kind == IO_INPUT) return child->getInput(a.pin);
+    return child->getOutput(a.pin);
   }
 
-  static std::string joined(const std::vector<std::string>& parts) {
-    return parts.size() < 2 ? parts[0] : parts[0] + "." + parts[1];
+  // Connections mostly name the element of the one before (a fan-out, the next in a chain):
+  // the last two found are tried before the index.
+  CircuitChild* findChild(const std::string& name) {
+    for (CircuitChild* c : m_found)
+      if (c && c->name == name) return c;
+    CircuitChild* c = m_children.find(name);
+    if (c) m_found[m_nextFound ^= 1] = c;
+    return c;
   }
 
-  void readConnect(xmlNode* e) {
-    std::vector<std::string> from = addressParts(attribute(e, "from"));
-    std::vector<std::string> to = addressParts(attribute(e, "to"));
+  static std::string joined(const Address& a) {
+    return a.hasPin ? a.element + "." + a.pin : a.element;
+  }
+
+  void readConnect(std::string_view fromText, std::string_view toText) {
+    Address from = address(fromText);
+    Address to = address(toText);
     CircuitIO* source = findPin(from, IO_OUTPUT);
     CircuitIO* target = findPin(to, IO_INPUT);
     if (!source || !target) {
@@ -305,14 +452,186 @@ class BodyReader {
     if (source->width != target->width || target->source) return;
     source->targets.push_back(target);
     target->source = source;
+    if (m_oldTargets.count(target)) m_linkedOld.push_back(target);
   }
 
   CircuitContainer& m_circuit;
-  std::unordered_map<std::string, CircuitChild*> m_children;
+  bool m_indexed = false;
+  NameIndex m_children;
   std::unordered_map<std::string, CircuitInput*> m_inputs;
   std::unordered_map<std::string, CircuitOutput*> m_outputs;
+  CircuitChild* m_found[2] = {nullptr, nullptr};
+  int m_nextFound = 0;
   std::unordered_map<std::string, std::string> m_renamed;
+  std::string m_connects;  // from and to of each connection, each ended by a zero byte
+  // What was there before, for undo.
+  size_t m_oldInputs, m_oldOutputs, m_oldChildren;
+  std::unordered_set<const CircuitIO*> m_oldTargets;
+  std::vector<CircuitIO*> m_linkedOld;  // pins of m_oldTargets linked by this reader
 };
+
+// The root's "version": missing or empty counts as 1, text that is no number as 0.
+int fileVersion(const xmlNode* root) {
+  std::string text = attribute(root, "version");
+  if (text.empty()) return 1;
+  bool exact = false;
+  long v = readNumber(text, INT_MIN, INT_MAX, exact);
+  if (!exact)
+    std::cerr << "Ungültige Versionsangabe \"" << text << "\" in einer Schaltungsdatei; es gilt "
+              << numberText(v) << "." << std::endl;
+  return static_cast<int>(v);
+}
+
+// Reads a circuit file piece by piece with libxml2's text reader: each entry of the body is
+// built as soon as the parser has it, so that no document of the whole file is ever held. The
+// rest (the root with its attributes and settings, an empty body) is gathered into a small
+// document for loadFromDomDocument, which keeps the rules for a file's root in one place.
+class FileStream {
+ public:
+  enum Result { LOADED, INCOMPLETE, UNREADABLE };
+
+  // The reader takes the parser options of makeParserSafe: never the network, no DTD loading,
+  // no entity expansion, no XInclude.
+  explicit FileStream(int fd) : m_reader(xmlReaderForFd(fd, nullptr, nullptr, XML_PARSE_NONET)) {
+    if (m_reader) xmlTextReaderSetStructuredErrorHandler(m_reader, &FileStream::onError, this);
+  }
+  ~FileStream() {
+    if (m_reader) xmlFreeTextReader(m_reader);
+  }
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+
+  // Anything the parser reports, even a warning, makes the file UNREADABLE, as the document
+  // parser refuses it then; what was built of it is taken away again, as it is for INCOMPLETE.
+  Result load(CircuitContainer& circuit) {
+    bool read = m_reader && readDocument(circuit) && !m_failed;
+    if (read && circuit.loadFromDomDocument(&m_doc)) return LOADED;
+    if (m_body) m_body->undo();
+    return read ? INCOMPLETE : UNREADABLE;
+  }
+
+ private:
+  static void onError(void* self, xmlErrorPtr) { static_cast<FileStream*>(self)->m_failed = true; }
+
+  bool readDocument(CircuitContainer& circuit) {
+    int ret;
+    while ((ret = xmlTextReaderRead(m_reader)) == 1 &&
+           xmlTextReaderNodeType(m_reader) != XML_READER_TYPE_ELEMENT) {
+    }
+    if (ret != 1) return false;
+    xmlNode* root = xmlTextReaderCurrentNode(m_reader);
+    xmlDoc* doc = m_doc.cobj();
+    if (root->doc && root->doc->intSubset) {
+      // Defaults of the document type apply to the settings as in the file.
+      xmlDtd* dtd = xmlCopyDtd(root->doc->intSubset);
+      if (dtd) {
+        xmlSetTreeDoc(reinterpret_cast<xmlNode*>(dtd), doc);
+        dtd->parent = doc;
+        doc->intSubset = dtd;
+        xmlAddChild(reinterpret_cast<xmlNode*>(doc), reinterpret_cast<xmlNode*>(dtd));
+      }
+    }
+    xmlNode* top = xmlDocCopyNode(root, doc, 2);
+    if (!top) return false;
+    xmlDocSetRootElement(doc, top);
+    bool settings = false;
+    bool body = false;
+    ret = xmlTextReaderIsEmptyElement(m_reader) ? xmlTextReaderNext(m_reader)
+                                                : xmlTextReaderRead(m_reader);
+    while (ret == 1 && xmlTextReaderDepth(m_reader) >= 1) {
+      if (xmlTextReaderDepth(m_reader) == 1 &&
+          xmlTextReaderNodeType(m_reader) == XML_READER_TYPE_ELEMENT) {
+        const char* name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(m_reader));
+        if (!settings && std::strcmp(name, "settings") == 0) {
+          settings = true;
+          xmlNode* e = xmlTextReaderExpand(m_reader);
+          if (!e || !xmlAddChild(top, xmlDocCopyNode(e, doc, 1))) return false;
+        } else if (!body && std::strcmp(name, "circuit") == 0) {
+          body = true;
+          xmlNode* e = xmlTextReaderCurrentNode(m_reader);
+          if (!xmlAddChild(top, xmlDocCopyNode(e, doc, 2))) return false;
+          int version = fileVersion(root);
+          xmlSetProp(top, reinterpret_cast<const xmlChar*>("version"),
+                     reinterpret_cast<const xmlChar*>(numberText(version).c_str()));
+          ret = readBody(circuit, version);
+          continue;
+        }
+      }
+      ret = xmlTextReaderNext(m_reader);
+    }
+    while (ret == 1) ret = xmlTextReaderRead(m_reader);
+    return ret == 0;
+  }
+
+  // From the body's start tag to the node after it; the entries are built on their way.
+  int readBody(CircuitContainer& circuit, int version) {
+    PropertyFormScope form(version);
+    m_body.reset(new BodyReader(circuit, true));
+    if (xmlTextReaderIsEmptyElement(m_reader)) return xmlTextReaderNext(m_reader);
+    int ret = xmlTextReaderRead(m_reader);
+    while (ret == 1 && xmlTextReaderDepth(m_reader) >= 2) {
+      if (xmlTextReaderDepth(m_reader) == 2 &&
+          xmlTextReaderNodeType(m_reader) == XML_READER_TYPE_ELEMENT) {
+        const xmlNode* e = xmlTextReaderExpand(m_reader);
+        if (!e) return -1;
+        m_body->take(e);
+      }
+      ret = xmlTextReaderNext(m_reader);
+    }
+    if (ret == 1) m_body->finish();
+    return ret == 1 ? xmlTextReaderNext(m_reader) : ret;
+  }
+
+  xmlTextReaderPtr m_reader;
+  bool m_failed = false;
+  xmlpp::Document m_doc;
+  std::unique_ptr<BodyReader> m_body;
+};
+
+// Holds what is written to a stream while it lives and passes it on at the end unless dropped:
+// what the reading of a file reports on the way stands only once the file proved whole.
+class HeldOutput {
+ public:
+  explicit HeldOutput(std::ostream& os) : m_os(os), m_old(os.rdbuf(m_text.rdbuf())) {}
+  ~HeldOutput() {
+    m_os.rdbuf(m_old);
+    if (!m_dropped) m_os << m_text.str() << std::flush;
+  }
+  HeldOutput(const HeldOutput&) = delete;
+  HeldOutput& operator=(const HeldOutput&) = delete;
+  void drop() { m_dropped = true; }
+
+ private:
+  std::ostream& m_os;
+  std::ostringstream m_text;
+  std::streambuf* m_old;
+  bool m_dropped = false;
+};
+
+// The whole file parsed into one document: for a file the streamed reading refused, so that it
+// loads, or fails in the parser's own words, as it does as a document.
+bool loadDocument(CircuitContainer& circuit, const std::string& path) {
+  std::string bytes;
+  if (!readWholeFile(path, bytes)) {
+    std::cerr << "Die Datei " << path << " kann nicht gelesen werden." << std::endl;
+    return false;
+  }
+  if (bytes.find_first_not_of(" \t\r\n") == std::string::npos) {
+    std::cerr << "Die Datei " << path << " ist leer." << std::endl;
+    return false;
+  }
+  xmlpp::DomParser parser;
+  makeParserSafe(parser);
+  try {
+    QuietXmlErrors quiet;
+    parser.parse_memory_raw(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  } catch (const std::exception& ex) {
+    std::cerr << "Die Datei " << path << " ist keine lesbare Schaltungsdatei: " << oneLine(ex.what())
+              << std::endl;
+    return false;
+  }
+  return circuit.loadFromDomDocument(parser.get_document()) || incomplete(path);
+}
 
 // How body names the target of a link from source; empty when the link is not body's to write.
 // The pins of an inner circuit carry links on both sides: those inside it are written in its
@@ -382,16 +701,7 @@ void writeBody(XmlSink& body, const CircuitContainer& circuit) {
 
 }  // namespace
 
-int circuitFileVersion(const xmlpp::Element* root) {
-  std::string text = attribute(root, "version");
-  if (text.empty()) return 1;
-  bool exact = false;
-  long v = readNumber(text, INT_MIN, INT_MAX, exact);
-  if (!exact)
-    std::cerr << "Ungültige Versionsangabe \"" << text << "\" in einer Schaltungsdatei; es gilt "
-              << numberText(v) << "." << std::endl;
-  return static_cast<int>(v);
-}
+int circuitFileVersion(const xmlpp::Element* root) { return fileVersion(root->cobj()); }
 
 PropertyFormScope::PropertyFormScope(int version) : m_saved(Complex2::loadNew) {
   Complex2::loadNew = version > 1;
@@ -431,7 +741,7 @@ bool CircuitContainer::saveFile(const std::string& path) {
 }
 
 void CircuitContainer::loadXml(xmlpp::Element* body) {
-  if (body) BodyReader(*this).read(body);
+  if (body) BodyReader(*this).read(body->cobj());
 }
 
 bool CircuitContainer::loadFromDomDocument(xmlpp::Document* doc) {
@@ -462,31 +772,32 @@ bool CircuitContainer::loadFile(const std::string& path) {
               << numberText(kMaxFileNesting) << " Ebenen tief ineinander verschachtelt." << std::endl;
     return false;
   }
-  std::string bytes;
-  if (!readWholeFile(path, bytes)) {
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  int content = file.fd < 0 ? -1 : hasContent(file.fd);
+  if (content < 0) {
     std::cerr << "Die Datei " << path << " kann nicht gelesen werden." << std::endl;
     return false;
   }
-  if (bytes.find_first_not_of(" \t\r\n") == std::string::npos) {
+  if (content == 0) {
     std::cerr << "Die Datei " << path << " ist leer." << std::endl;
     return false;
   }
-  xmlpp::DomParser parser;
-  makeParserSafe(parser);
   try {
-    QuietXmlErrors quiet;
-    parser.parse_memory_raw(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  } catch (const std::exception& ex) {
-    std::cerr << "Die Datei " << path << " ist keine lesbare Schaltungsdatei: " << oneLine(ex.what())
-              << std::endl;
-    return false;
-  }
-  try {
-    if (loadFromDomDocument(parser.get_document())) return true;
-    std::cerr << "Die Datei " << path
-              << " ist keine vollständige Schaltungsdatei (es fehlt \"circuit\" oder \"settings\")."
-              << std::endl;
-    return false;
+    std::set<std::string> missing = App::missingComponents;
+    FileStream::Result result;
+    {
+      QuietXmlErrors quiet;
+      HeldOutput errors(std::cerr), traces(std::cout);
+      result = FileStream(file.fd).load(*this);
+      if (result != FileStream::LOADED) {
+        errors.drop();
+        traces.drop();
+      }
+    }
+    if (result == FileStream::LOADED) return true;
+    App::missingComponents.swap(missing);
+    if (result == FileStream::INCOMPLETE) return incomplete(path);
+    return loadDocument(*this, path);
   } catch (const std::string& text) {
     std::cerr << "Beim Laden der Datei " << path << ": " << text << std::endl;
   } catch (const std::exception& ex) {

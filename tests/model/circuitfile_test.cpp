@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "model/CircuitContainer.h"
@@ -679,6 +680,84 @@ TEST_F(CircuitFileTest, LinksFromOwnOutputsSurviveSaveAndReload) {
     ASSERT_TRUE(reloaded.saveFile(again));
     EXPECT_EQ(readFile(copy), readFile(again));
   }
+}
+
+
+// A file that turns out broken, or incomplete for the top-level circuit, only at its end loads
+// nothing and says only that: the circuit it was read into stays exactly as it was, links
+// between its own pins too, and so do the missing component types.
+TEST_F(CircuitFileTest, AFileBrokenLateLeavesTheCircuitAsItWas) {
+  std::string gates;
+  for (int k = 0; k < 1200; ++k)
+    gates += "<component name=\"g" + std::to_string(k) + "\" cirid=\"not\"><settings type=\"complex\">"
+             "<PropValue name=\"description\" type=\"string\">x</PropValue></settings></component>";
+  const std::string start = "<?xml version=\"1.0\"?>\n<schaltung version=\"2\">";
+  const std::string body = "<circuit><in name=\"b\"/><out name=\"z\"/>" + gates +
+                           "<component name=\"fehlt\" cirid=\"gibt_es_nicht\"/>" +
+                           "<connect from=\"in.a\" to=\"old.a\"/><connect from=\"g1.x\" to=\"out.y\"/>"
+                           "<connect from=\"in.b\" to=\"g0.a\"/></circuit>";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* line;
+  } cases[] = {
+      {"broken after the 1000th element", start + "<settings type=\"complex\"/><circuit>" +
+                                              gates.substr(0, gates.size() / 1200 * 1000) +
+                                              "<component name=\"kaputt\"></circuit></schaltung>",
+       "ist keine lesbare Schaltungsdatei: Document not well-formed."},
+      {"broken after the body", start + body + "<settings type=\"complex\"><x></settings></schaltung>",
+       "ist keine lesbare Schaltungsdatei: Document not well-formed."},
+      {"only a warning after the body", "<?xml version=\"1.1\"?>\n<schaltung version=\"2\">" + body +
+                                            "<settings type=\"complex\"/></schaltung>",
+       "ist keine lesbare Schaltungsdatei: Line 1, column 20 (warning): Unsupported version '1.1'"},
+      {"no settings", start + body + "</schaltung>", "ist keine vollständige Schaltungsdatei"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ToplevelCircuit circuit;
+    circuit.addIn("a", 1, "", 1);
+    circuit.addOut("y", 1, "");
+    circuit.addComponent("not", "old", 5, 5);
+    circuit.connect("old.x", "out.y");
+    const std::string before = dir + "/vorher.cir";
+    ASSERT_TRUE(circuit.saveFile(before));
+    const std::string path = dir + "/spaet.cir";
+    writeFile(path, c.text);
+    App::missingComponents = {"davor"};
+    CerrCapture err;
+    EXPECT_FALSE(circuit.loadFile(path));
+    const std::string text = err.text();
+    EXPECT_EQ(0u, text.find("Die Datei " + path + " " + c.line)) << text;
+    EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
+    EXPECT_EQ(1u, circuit.children.size());
+    EXPECT_TRUE(circuit.inputs[0]->targets.empty());
+    EXPECT_EQ(nullptr, circuit.children.front()->inputs[0]->source);
+    const std::string after = dir + "/nachher.cir";
+    ASSERT_TRUE(circuit.saveFile(after));
+    EXPECT_EQ(readFile(before), readFile(after));
+    EXPECT_EQ(std::set<std::string>{"davor"}, App::missingComponents);
+  }
+}
+
+// The entries of a body and the parts of a file may stand in any order: settings after the
+// body, connections before the elements they name, pins after elements.
+TEST_F(CircuitFileTest, EntriesInAnyOrderLoadAsInTheWrittenOrder) {
+  const std::string path = dir + "/durcheinander.cir";
+  writeFile(path, "<?xml version=\"1.0\"?>\n<schaltung version=\"2\"><circuit>"
+                  "<connect from=\"n.x\" to=\"out.y\"/><connect from=\"in.a\" to=\"n.a\"/>"
+                  "<component name=\"n\" cirid=\"not\"/><out name=\"y\"/><in name=\"a\" value=\"1\"/>"
+                  "</circuit><settings type=\"complex\"><PropValue name=\"description\" "
+                  "type=\"string\">hinten</PropValue></settings></schaltung>\n");
+  ToplevelCircuit c;
+  CerrCapture err;
+  ASSERT_TRUE(c.loadFile(path));
+  EXPECT_EQ("", err.text());
+  EXPECT_EQ("hinten", c.properties.get_string("description"));
+  c.update();
+  EXPECT_EQ(0, c.getOutputValue("y"));
+  c.setInput("a", 0);
+  c.update();
+  EXPECT_EQ(1, c.getOutputValue("y"));
 }
 
 }  // namespace
