@@ -41,6 +41,11 @@ void* SlotPool::take(std::size_t size) {
   return pool.takeSlot();
 }
 
+std::size_t SlotPool::slotSize(std::size_t size) {
+  if (size == 0) size = 1;
+  return (size + kLine - 1) / kLine * kLine;
+}
+
 std::size_t SlotPool::bytesInUse() { return g_inUse; }
 
 std::size_t SlotPool::bytesReserved() { return g_reserved; }

@@ -15,6 +15,8 @@ class SlotPool {
   // Memory for an object of size bytes, aligned to a line.
   static void* take(std::size_t size);
   static void give(void* p, std::size_t size);
+  // The bytes take hands out for an object of size bytes.
+  static std::size_t slotSize(std::size_t size);
   // Bytes of the slots handed out and not yet given back, over all pools.
   static std::size_t bytesInUse();
   // Bytes of the blocks the pools took from the heap.
