@@ -139,6 +139,10 @@ class CircuitChild {
   void evaluate(bool drain);
   void computeOutputs();
   static void checkClock();
+  // How many places ahead in the queue a run asks for which memory of an element.
+  static constexpr std::size_t kPrefetchElement = 48;
+  static constexpr std::size_t kPrefetchArrays = 32;
+  static constexpr std::size_t kPrefetchPins = 16;
 
   friend class CircuitIO;
   friend class CircuitContainer;
