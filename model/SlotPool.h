@@ -35,5 +35,6 @@ class SlotPool {
   Free* m_free = nullptr;
   char* m_next = nullptr;  // unused part of the newest block
   char* m_end = nullptr;
+  std::size_t m_blocks = 0;
   std::mutex m_lock;  // elements are made on the main thread, but nothing should break if not
 };
