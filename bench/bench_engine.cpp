@@ -511,29 +511,60 @@ bool runFromFile(long n, int repeats) {
   return same;
 }
 
-// Bytes of heap and object that one NOT gate with two pins, one link and its default
-// properties takes in a circuit.
+// Heap bytes in use by this process, without the blocks the pools hold, plus the pool slots in
+// use: what the objects made since an earlier reading take, whichever way they were allocated.
+double bytesInUse() {
+  struct mallinfo2 m = mallinfo2();
+  return double(m.uordblks + m.hblkhd) - double(SlotPool::bytesReserved()) +
+         double(SlotPool::bytesInUse());
+}
+
+// Bytes that one NOT gate with two pins, one link and its default properties takes in a
+// circuit, in total and by part.
 void memoryPerGate(long n) {
   CircuitContainer* c = new CircuitContainer("memory", nullptr, true);
   CircuitIO* prev = c->addIn("a", 1, "", 0);
-  struct mallinfo2 before = mallinfo2();
-  std::size_t pooledBefore = SlotPool::bytesInUse();
-  std::size_t reservedBefore = SlotPool::bytesReserved();
-  for (long i = 0; i < n; ++i) {
-    CircuitChild* g = c->addComponent(new GateComponent("g" + num(i), c, GATE_NOT, 2));
+  std::vector<GateComponent*> gates;
+  gates.reserve(n);
+  std::vector<std::string> names;
+  names.reserve(n);
+  for (long i = 0; i < n; ++i) names.push_back("g" + num(i));
+  double t0 = bytesInUse();
+  for (long i = 0; i < n; ++i) gates.push_back(new GateComponent(names[i], c, GATE_NOT, 2));
+  double t1 = bytesInUse();
+  for (GateComponent* g : gates) c->addComponent(g);
+  double t2 = bytesInUse();
+  for (GateComponent* g : gates) {
     link(prev, g->inputs[0]);
     prev = g->outputs[0];
   }
-  struct mallinfo2 after = mallinfo2();
-  // Blocks of the pools count once they are in use, whenever the pool took them from the heap.
-  double pooled = double(SlotPool::bytesInUse() - pooledBefore);
-  double heap = double(after.uordblks + after.hblkhd) - double(before.uordblks + before.hblkhd) -
-                double(SlotPool::bytesReserved() - reservedBefore);
-  double bytes = (pooled + heap) / n;
-  std::cout << "Memory: " << fixed(bytes, 0) << " bytes per simple gate (NOT gate, two pins, one "
-            << "link, default properties; heap and pool slots in use / " << n << " gates); objects: "
-            << "gate " << sizeof(GateComponent) << ", pin " << sizeof(CircuitInput) << ", properties "
-            << sizeof(Complex2) << " bytes\n";
+  double t3 = bytesInUse();
+  // The parts of a made gate: the property values alone, as a separate tree of the same values.
+  std::vector<Complex2*> trees;
+  trees.reserve(n);
+  double p0 = bytesInUse();
+  for (long i = 0; i < n; ++i) {
+    trees.push_back(new Complex2());
+    trees.back()->set_bool("markedVisible", false);
+    trees.back()->set_string("description", "");
+  }
+  double props = (bytesInUse() - p0) / n - double(sizeof(Complex2));
+  for (Complex2* t : trees) delete t;
+
+  const double made = (t1 - t0) / n;
+  const double objects = double(SlotPool::slotSize(sizeof(GateComponent)) +
+                                2 * SlotPool::slotSize(sizeof(CircuitInput)));
+  std::cout << "Memory: " << fixed((t3 - t0) / n, 0) << " bytes per simple gate (NOT gate, two "
+            << "pins, one link, default properties; heap and pool slots in use / " << n
+            << " gates)\n"
+            << "  gate object " << sizeof(GateComponent) << " (slot "
+            << SlotPool::slotSize(sizeof(GateComponent)) << "), 2 pins " << sizeof(CircuitInput)
+            << " each (slot " << SlotPool::slotSize(sizeof(CircuitInput)) << "), of which the "
+            << "property tree object " << sizeof(Complex2) << "\n"
+            << "  property values (2 map nodes, values) " << fixed(props, 0)
+            << ", pin vectors' arrays and the rest " << fixed(made - objects - props, 0)
+            << ", place in the circuit (list node, notification relay) "
+            << fixed((t2 - t1) / n, 0) << ", link " << fixed((t3 - t2) / n, 0) << "\n";
   delete c;
 }
 

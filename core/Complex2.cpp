@@ -156,7 +156,7 @@ static void copyValue(T& to, T& from) {
 // ---- PropValue2
 
 template <typename T>
-PropValue2<T>::PropValue2() : TypedBase(PropTypeOf<T>::tag), value(new T()) {}
+PropValue2<T>::PropValue2() : TypedBase(PropTypeOf<T>::tag), value(m_held.fresh()) {}
 
 template <typename T>
 PropValue2<T>::~PropValue2() {
@@ -170,7 +170,7 @@ std::string PropValue2<T>::get_type_string() const {
 
 template <typename T>
 void PropValue2<T>::clear() {
-  delete value;
+  if (value) m_held.discard(value);
   value = nullptr;
 }
 
@@ -206,7 +206,7 @@ void PropValue2<T>::clone(TypedBase* other) {
 template <typename T>
 void PropValue2<T>::_clone(PropValue2<T>* other) {
   if (other == nullptr || other == this || other->value == nullptr) return;
-  if (value == nullptr) value = new T();
+  if (value == nullptr) value = m_held.fresh();
   copyValue(*value, *other->value);
 }
 

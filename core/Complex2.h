@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -108,7 +109,31 @@ struct PropTypeOf<SelectionValue2> {
   static constexpr TypedBase::TYPE tag = TypedBase::TYPE_SELECTION;
 };
 
-// One value of type T (int, double, std::string, bool, Complex2, SelectionValue2); owns *value.
+// Where a value lives: a number, truth value or text inside its PropValue2, so that it costs no
+// allocation of its own; a nested collection or a selection on the heap.
+template <typename T,
+          bool Inside = std::is_arithmetic<T>::value || std::is_same<T, std::string>::value>
+struct PropValueHeld {
+  T* fresh() {
+    held = T();
+    return &held;
+  }
+  void discard(T* p) {
+    if (p == &held)
+      held = T();
+    else
+      delete p;
+  }
+  T held{};
+};
+template <typename T>
+struct PropValueHeld<T, false> {
+  T* fresh() { return new T(); }
+  void discard(T* p) { delete p; }
+};
+
+// One value of type T (int, double, std::string, bool, Complex2, SelectionValue2); owns *value,
+// which may also be one made by new T().
 template <typename T>
 class PropValue2 : public TypedBase {
  public:
@@ -129,6 +154,10 @@ class PropValue2 : public TypedBase {
   // Text form of the value (not for Complex2).
   std::string get_value_string() const;
 
+ private:
+  PropValueHeld<T> m_held;  // before value, which points into it
+
+ public:
   T* value;
 };
 

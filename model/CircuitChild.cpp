@@ -252,6 +252,26 @@ void CircuitChild::evaluate(bool drain) {
   if (hasChildren()) {
     if (!drain) return;
     while (!cir_deque.empty()) {
+      // The queue says which elements come next, and a large circuit's elements are rarely in
+      // the cache: their memory is asked for some evaluations ahead, in the order it is needed
+      // (the element, its pin arrays, its pins). Only reads. In the loop itself, as the compiler
+      // drops a call to a function that only prefetches.
+      const std::size_t queued = cir_deque.size();
+      if (queued > kPrefetchElement) {
+        const char* ahead = reinterpret_cast<const char*>(cir_deque[kPrefetchElement]);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);
+      }
+      if (queued > kPrefetchArrays) {
+        const CircuitChild* ahead = cir_deque[kPrefetchArrays];
+        __builtin_prefetch(ahead->inputs.data());
+        __builtin_prefetch(ahead->outputs.data());
+      }
+      if (queued > kPrefetchPins) {
+        const CircuitChild* ahead = cir_deque[kPrefetchPins];
+        for (const CircuitInput* p : ahead->inputs) __builtin_prefetch(p);
+        for (const CircuitOutput* p : ahead->outputs) __builtin_prefetch(p);
+      }
       CircuitChild* e = cir_deque.front();
       cir_deque.pop_front();
       e->m_queued = false;

@@ -93,20 +93,30 @@ class CircuitChild {
   // The wire corner node hands an input straight on.
   bool isNode() const { return type.size() == 4 && type.compare(0, 4, "node", 4) == 0; }
 
-  // What a run reads comes first, to share few cache lines.
+  // What a run reads comes first, in the first two cache lines of the object: the pins and the
+  // parent, then the queue flag, the reset count, the change signals a store checks and the
+  // type a store reads.
   std::vector<CircuitInput*> inputs;    // owned
   std::vector<CircuitOutput*> outputs;  // owned
   CircuitContainer* parent;             // not owned
+
+ private:
+  uint64_t m_resetAt = 0;  // the reset count of the last reset of this element (see PinValidity)
+
+ public:
   bool simulate;
 
  private:
   bool m_queued = false;
-  uint64_t m_resetAt = 0;  // the reset count of the last reset of this element (see PinValidity)
+
+ protected:
+  // A subclass's own selector for its evaluation, kept here with what a run reads.
+  unsigned char m_evalKind = 0;
 
  public:
-  std::string type;
   sigc::signal<void, const std::string&, unsigned short> signal_input_changed;
   sigc::signal<void, const std::string&, unsigned short> signal_output_changed;
+  std::string type;
   sigc::signal<void> signal_inputs_changed;
   // Code (NOTIFICATION_TYPE), text, data pointer.
   sigc::signal<void, int, const std::string&, void*> signal_notification;
@@ -129,6 +139,10 @@ class CircuitChild {
   void evaluate(bool drain);
   void computeOutputs();
   static void checkClock();
+  // How many places ahead in the queue a run asks for which memory of an element.
+  static constexpr std::size_t kPrefetchElement = 48;
+  static constexpr std::size_t kPrefetchArrays = 32;
+  static constexpr std::size_t kPrefetchPins = 16;
 
   friend class CircuitIO;
   friend class CircuitContainer;

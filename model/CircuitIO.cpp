@@ -86,7 +86,17 @@ void CircuitIO::setValueB(bool v) { setValue(v ? 1 : 0); }
 void CircuitIO::list_forward() {
   CircuitChild::checkTimeout();
   const unsigned short v = value;
-  for (CircuitIO* t : targets) {
+  CircuitIO* const* const end = targets.end();
+  for (CircuitIO* const* it = targets.begin(); it != end; ++it) {
+    // A wide fan-out reaches pins and elements all over memory: they are asked for some targets
+    // ahead, the pin first, then its element (the two lines a store reads). Only reads.
+    if (end - it > kPrefetchPin) __builtin_prefetch(it[kPrefetchPin]);
+    if (end - it > kPrefetchOwner) {
+      const char* owner = reinterpret_cast<const char*>(it[kPrefetchOwner]->owner);
+      __builtin_prefetch(owner);
+      __builtin_prefetch(owner + 64);
+    }
+    CircuitIO* t = *it;
     if (t->ioType == IO_INPUT)
       static_cast<CircuitInput*>(t)->list_setValue(v);
     else

@@ -1,6 +1,7 @@
 // Pins: a value of a given bit width, one source pin and an ordered list of target pins.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -121,6 +122,9 @@ class CircuitIO : public CircuitIOValidity {
                        : static_cast<unsigned short>(v & ((1u << width) - 1u));
   }
   bool isValid() const;
+  // How many targets ahead list_forward asks for a target pin and for its element.
+  static constexpr std::ptrdiff_t kPrefetchPin = 8;
+  static constexpr std::ptrdiff_t kPrefetchOwner = 4;
 
   // The fields a run reads come first, to share a cache line.
   CircuitChild* owner;  // not owned

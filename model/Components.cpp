@@ -55,6 +55,7 @@ const char* GateComponent::typeName(GATE_TYPE type) {
 GateComponent::GateComponent(std::string name, CircuitContainer* parent, GATE_TYPE type,
                              unsigned int inputs)
     : CircuitChild(std::move(name), parent, typeName(type), true), gateType(type) {
+  m_evalKind = static_cast<unsigned char>(type);
   unsigned int n = inputs < 2 ? 2 : inputs;
   if (n > static_cast<unsigned int>(ComponentBounds::maxGateInputs))
     n = ComponentBounds::maxGateInputs;
@@ -97,6 +98,7 @@ void GateComponent::on_propertyChanged() {
 }
 
 unsigned short GateComponent::calculateOutputValue(const std::string&) {
+  const GATE_TYPE gateType = static_cast<GATE_TYPE>(m_evalKind);
   if (gateType == GATE_NOT) {
     // Its one input is "a"; checking the first pin spares a search by name per evaluation.
     const CircuitInput* a = inputs.empty() ? nullptr : inputs.front();

@@ -1,10 +1,17 @@
 #include "model/SlotPool.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <new>
 
 namespace {
 const std::size_t kBlock = 256 * 1024;
+// A pool that has grown past a few blocks serves a large circuit, whose objects a run reaches in
+// no particular order: its further blocks are huge pages, so that the address translations
+// stay in the processor's tables.
+const std::size_t kSmallBlocks = 4;
+const std::size_t kHugeBlock = 2 * 1024 * 1024;
 std::atomic<std::size_t> g_inUse(0);
 std::atomic<std::size_t> g_reserved(0);
 
@@ -41,6 +48,11 @@ void* SlotPool::take(std::size_t size) {
   return pool.takeSlot();
 }
 
+std::size_t SlotPool::slotSize(std::size_t size) {
+  if (size == 0) size = 1;
+  return (size + kLine - 1) / kLine * kLine;
+}
+
 std::size_t SlotPool::bytesInUse() { return g_inUse; }
 
 std::size_t SlotPool::bytesReserved() { return g_reserved; }
@@ -65,9 +77,16 @@ void* SlotPool::takeSlot() {
     return f;
   }
   if (m_next + m_slot > m_end) {
-    m_next = static_cast<char*>(::operator new(kBlock, std::align_val_t(kLine)));
-    m_end = m_next + kBlock;
-    g_reserved += kBlock;
+    if (m_blocks < kSmallBlocks) {
+      m_next = static_cast<char*>(::operator new(kBlock, std::align_val_t(kLine)));
+      m_end = m_next + kBlock;
+    } else {
+      m_next = static_cast<char*>(::operator new(kHugeBlock, std::align_val_t(kHugeBlock)));
+      m_end = m_next + kHugeBlock;
+      madvise(m_next, kHugeBlock, MADV_HUGEPAGE);  // a wish: without huge pages all still works
+    }
+    ++m_blocks;
+    g_reserved += m_end - m_next;
   }
   void* p = m_next;
   m_next += m_slot;

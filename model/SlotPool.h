@@ -15,6 +15,8 @@ class SlotPool {
   // Memory for an object of size bytes, aligned to a line.
   static void* take(std::size_t size);
   static void give(void* p, std::size_t size);
+  // The bytes take hands out for an object of size bytes.
+  static std::size_t slotSize(std::size_t size);
   // Bytes of the slots handed out and not yet given back, over all pools.
   static std::size_t bytesInUse();
   // Bytes of the blocks the pools took from the heap.
@@ -33,5 +35,6 @@ class SlotPool {
   Free* m_free = nullptr;
   char* m_next = nullptr;  // unused part of the newest block
   char* m_end = nullptr;
+  std::size_t m_blocks = 0;
   std::mutex m_lock;  // elements are made on the main thread, but nothing should break if not
 };
