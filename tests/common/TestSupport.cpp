@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +87,16 @@ std::string makeTempDir(const std::string& prefix) {
   char* dir = mkdtemp(&tmpl[0]);
   if (!dir) throw std::runtime_error("mkdtemp failed");
   return dir;
+}
+
+std::vector<std::string> listDir(const std::string& path) {
+  std::vector<std::string> names;
+  if (GDir* dir = g_dir_open(path.c_str(), 0, nullptr)) {
+    while (const gchar* name = g_dir_read_name(dir)) names.push_back(name);
+    g_dir_close(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string readFile(const std::string& path) {

@@ -16,6 +16,8 @@ const std::string& homeDir();
 std::string makeTempDir(const std::string& prefix = "t");
 
 std::string readFile(const std::string& path);
+// The names in a folder without "." and "..", sorted; empty for a folder that cannot be read.
+std::vector<std::string> listDir(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 
 // A circuit file's text: one input, one output and an element of each of the given types.

@@ -9,7 +9,6 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
-#include <dirent.h>
 #include <glib.h>
 #include <libxml++/libxml++.h>
 
@@ -497,15 +496,7 @@ TEST_F(CircuitFileTest, PlainContainerIgnoresTheRootSettings) {
   EXPECT_TRUE(t.inputs.empty());
 }
 
-std::vector<std::string> listDir(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
+using testsupport::listDir;
 
 TEST_F(CircuitFileTest, SaveReplacesTheFileWholeOrNotAtAll) {
   ToplevelCircuit c;
@@ -583,11 +574,7 @@ TEST_F(CircuitFileTest, AFailedSaveNamesTheFileAndTheReason) {
               err.text());
   }
   EXPECT_EQ("alt", readFile(old));
-  EXPECT_EQ((std::vector<std::string>{"alt.cir", "ordner.cir"}), [this] {
-    std::vector<std::string> names = listDir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-  }());
+  EXPECT_EQ((std::vector<std::string>{"alt.cir", "ordner.cir"}), listDir(dir));
 }
 
 TEST_F(CircuitFileTest, TheNextSaveRemovesWhatAKilledSaveLeftBehind) {
@@ -607,7 +594,6 @@ TEST_F(CircuitFileTest, TheNextSaveRemovesWhatAKilledSaveLeftBehind) {
   for (const std::string& name : others) writeFile(dir + "/" + name, "fremd");
   ASSERT_TRUE(c.saveFile(path));
   std::vector<std::string> now = listDir(dir);
-  std::sort(now.begin(), now.end());
   std::vector<std::string> expected = others;
   expected.push_back("ziel.cir");
   std::sort(expected.begin(), expected.end());

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <glibmm/fileutils.h>
 
 #include "core/App.h"
 #include "shell/Project.h"
@@ -22,14 +21,8 @@ namespace {
 bool isDir(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR); }
 bool isFile(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR); }
 
-std::vector<std::string> listDir(const std::string& path) {
-  std::vector<std::string> names;
-  Glib::Dir dir(path);
-  for (const std::string& name : dir) names.push_back(name);
-  return names;
-}
-
 using testsupport::circuitUsing;
+using testsupport::listDir;
 
 class ProjectTest : public ::testing::Test {
  protected:
