@@ -511,12 +511,12 @@ bool runFromFile(long n, int repeats) {
   return same;
 }
 
-// Heap bytes in use by this process, without the blocks the pools hold, plus the pool slots in
-// use: what the objects made since an earlier reading take, whichever way they were allocated.
+// Heap bytes in use by this process plus the pool slots in use (the pools' blocks lie outside
+// the heap): what the objects made since an earlier reading take, whichever way they were
+// allocated.
 double bytesInUse() {
   struct mallinfo2 m = mallinfo2();
-  return double(m.uordblks + m.hblkhd) - double(SlotPool::bytesReserved()) +
-         double(SlotPool::bytesInUse());
+  return double(m.uordblks + m.hblkhd) + double(SlotPool::bytesInUse());
 }
 
 // Bytes that one NOT gate with two pins, one link and its default properties takes in a

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <atomic>
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -28,6 +29,29 @@ const bool kPooled = true;
 #else
 const bool kPooled = true;
 #endif
+
+void* mapOrThrow(std::size_t bytes) {
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return p;
+}
+
+// The blocks are mapped directly: the heap would take twice the room for a block aligned to
+// its own size, and its figures would count the blocks along with the objects in them.
+char* mapBlock(std::size_t bytes) { return static_cast<char*>(mapOrThrow(bytes)); }
+
+// A huge block must start on a huge page: twice its size is mapped and what lies around the
+// aligned block is given back at once.
+char* mapHugeBlock() {
+  char* run = static_cast<char*>(mapOrThrow(2 * kHugeBlock));
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(run);
+  char* block = run + ((kHugeBlock - at % kHugeBlock) % kHugeBlock);
+  if (block > run) munmap(run, block - run);
+  char* tail = block + kHugeBlock;
+  if (tail < run + 2 * kHugeBlock) munmap(tail, run + 2 * kHugeBlock - tail);
+  madvise(block, kHugeBlock, MADV_HUGEPAGE);  // a wish: without huge pages all still works
+  return block;
+}
 }  // namespace
 
 SlotPool& SlotPool::forSize(std::size_t size) {
@@ -44,8 +68,9 @@ void* SlotPool::take(std::size_t size) {
   if (size == 0) size = 1;
   if (size > kLargest || !kPooled) return ::operator new(size, std::align_val_t(kLine));
   SlotPool& pool = forSize(size);
+  void* p = pool.takeSlot();
   g_inUse += pool.m_slot;
-  return pool.takeSlot();
+  return p;
 }
 
 std::size_t SlotPool::slotSize(std::size_t size) {
@@ -77,16 +102,12 @@ void* SlotPool::takeSlot() {
     return f;
   }
   if (m_next + m_slot > m_end) {
-    if (m_blocks < kSmallBlocks) {
-      m_next = static_cast<char*>(::operator new(kBlock, std::align_val_t(kLine)));
-      m_end = m_next + kBlock;
-    } else {
-      m_next = static_cast<char*>(::operator new(kHugeBlock, std::align_val_t(kHugeBlock)));
-      m_end = m_next + kHugeBlock;
-      madvise(m_next, kHugeBlock, MADV_HUGEPAGE);  // a wish: without huge pages all still works
-    }
+    const bool huge = m_blocks >= kSmallBlocks;
+    const std::size_t bytes = huge ? kHugeBlock : kBlock;
+    m_next = huge ? mapHugeBlock() : mapBlock(bytes);
+    m_end = m_next + bytes;
     ++m_blocks;
-    g_reserved += m_end - m_next;
+    g_reserved += bytes;
   }
   void* p = m_next;
   m_next += m_slot;

@@ -19,7 +19,7 @@ class SlotPool {
   static std::size_t slotSize(std::size_t size);
   // Bytes of the slots handed out and not yet given back, over all pools.
   static std::size_t bytesInUse();
-  // Bytes of the blocks the pools took from the heap.
+  // Bytes of the blocks the pools mapped; they lie outside the heap and its figures.
   static std::size_t bytesReserved();
 
  private:
