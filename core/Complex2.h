@@ -278,11 +278,12 @@ T Complex2::get_value(const std::string& name) const {
 template <typename T, TypedBase::TYPE tag>
 void Complex2::set_value(const std::string& name, const T& value) {
   static_assert(PropTypeOf<T>::tag == tag, "value type and tag differ");
-  iterator it = find(name);
-  if (it == end()) {
+  // One search: its place is the hint for a new value.
+  iterator it = lower_bound(name);
+  if (it == end() || key_comp()(name, it->first)) {
     std::unique_ptr<PropValue2<T>> p(new PropValue2<T>());
     *p->value = value;
-    emplace(name, p.get());
+    emplace_hint(it, name, p.get());
     p.release();
     return;
   }
@@ -306,11 +307,11 @@ T* Complex2::get_pointer(const std::string& name) const {
 template <typename T, TypedBase::TYPE tag>
 T* Complex2::set_pointer(const std::string& name) {
   static_assert(PropTypeOf<T>::tag == tag, "value type and tag differ");
-  iterator it = find(name);
-  if (it == end()) {
+  iterator it = lower_bound(name);
+  if (it == end() || key_comp()(name, it->first)) {
     std::unique_ptr<PropValue2<T>> p(new PropValue2<T>());
     T* v = p->value;
-    emplace(name, p.get());
+    emplace_hint(it, name, p.get());
     p.release();
     return v;
   }

@@ -44,6 +44,8 @@ class PinList {
   }
   // The element after the erased one.
   iterator erase(iterator it);
+  // The first place of pin, or end(); looks from both ends at once. Pins are unique in a list.
+  iterator find(const CircuitIO* pin);
   void clear() {
     m_head = 0;
     m_size = 0;
