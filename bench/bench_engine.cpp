@@ -31,7 +31,7 @@
 #include "core/App.h"
 #include "model/CircuitContainer.h"
 #include "model/Components.h"
-#include "model/SlotPool.h"
+#include "core/SlotPool.h"
 #include "model/ToplevelCircuit.h"
 
 namespace {

@@ -40,6 +40,9 @@ class TypedBase {
   TypedBase& operator=(const TypedBase&) = delete;
 
   virtual ~TypedBase() {}
+  // Every element carries a few values: packed in the pools of core/SlotPool.h.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
   // The type word the property XML writes: "int", "double", "string", "bool", "complex", "selection".
   virtual std::string get_type_string() const = 0;
   virtual void clear() = 0;

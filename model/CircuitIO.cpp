@@ -8,7 +8,7 @@
 
 #include "model/CircuitChild.h"
 #include "model/CircuitContainer.h"
-#include "model/SlotPool.h"
+#include "core/SlotPool.h"
 
 // --- target lists ---
 

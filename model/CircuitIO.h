@@ -100,7 +100,7 @@ class CircuitIO : public CircuitIOValidity {
   CircuitIO& operator=(const CircuitIO&) = delete;
   // Unlinks both sides (without zeroing), so no partner keeps a pointer to a deleted pin.
   virtual ~CircuitIO();
-  // From the pools of model/SlotPool.h.
+  // From the pools of core/SlotPool.h.
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size);
 

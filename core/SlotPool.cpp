@@ -1,4 +1,4 @@
-#include "model/SlotPool.h"
+#include "core/SlotPool.h"
 
 #include <sys/mman.h>
 
@@ -64,6 +64,15 @@ SlotPool& SlotPool::forSize(std::size_t size) {
   return *pools[(size - 1) / kLine];
 }
 
+SlotPool& SlotPool::forPackedSize(std::size_t size) {
+  static SlotPool* pools[kPackedLargest / kWord];
+  static std::once_flag made;
+  std::call_once(made, [] {
+    for (std::size_t k = 0; k < kPackedLargest / kWord; ++k) pools[k] = new SlotPool((k + 1) * kWord);
+  });
+  return *pools[(size - 1) / kWord];
+}
+
 void* SlotPool::take(std::size_t size) {
   if (size == 0) size = 1;
   if (size > kLargest || !kPooled) return ::operator new(size, std::align_val_t(kLine));
@@ -76,6 +85,33 @@ void* SlotPool::take(std::size_t size) {
 std::size_t SlotPool::slotSize(std::size_t size) {
   if (size == 0) size = 1;
   return (size + kLine - 1) / kLine * kLine;
+}
+
+void* SlotPool::takePacked(std::size_t size) {
+  if (size == 0) size = 1;
+  if (size > kPackedLargest || !kPooled) return take(size);
+  SlotPool& pool = forPackedSize(size);
+  void* p = pool.takeSlot();
+  g_inUse += pool.m_slot;
+  return p;
+}
+
+void SlotPool::givePacked(void* p, std::size_t size) {
+  if (!p) return;
+  if (size == 0) size = 1;
+  if (size > kPackedLargest || !kPooled) {
+    give(p, size);
+    return;
+  }
+  SlotPool& pool = forPackedSize(size);
+  g_inUse -= pool.m_slot;
+  pool.giveSlot(p);
+}
+
+std::size_t SlotPool::packedSlotSize(std::size_t size) {
+  if (size == 0) size = 1;
+  if (size > kPackedLargest) return slotSize(size);
+  return (size + kWord - 1) / kWord * kWord;
 }
 
 std::size_t SlotPool::bytesInUse() { return g_inUse; }
