@@ -1,6 +1,8 @@
 #include "core/SlotPool.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -40,6 +42,27 @@ void* mapOrThrow(std::size_t bytes) {
 // its own size, and its figures would count the blocks along with the objects in them.
 char* mapBlock(std::size_t bytes) { return static_cast<char*>(mapOrThrow(bytes)); }
 
+// Once the pools serve a large circuit, the rest of its objects (property trees, pin arrays,
+// listeners) lie on the heap, where the first touch of every small page costs more than making
+// the objects on it. The heap then grows in large steps that are offered huge pages too.
+void adviseHeap() {
+  static std::mutex lock;
+  static std::uintptr_t advised = 0;
+  std::lock_guard<std::mutex> hold(lock);
+  if (advised == 0) {
+    // Setting the pad stops the heap's own rise of the size from which it maps blocks apart;
+    // that size is set to the highest the rise would reach, so that large buffers made and
+    // freed again and again stay on the heap as before.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TOP_PAD, static_cast<int>(8 * kHugeBlock));
+  }
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(sbrk(0)) / page * page;
+  const std::uintptr_t from = advised == 0 ? end : advised;
+  if (end > from) madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
+  if (end > advised) advised = end;
+}
+
 // A huge block must start on a huge page: twice its size is mapped and what lies around the
 // aligned block is given back at once.
 char* mapHugeBlock() {
@@ -50,6 +73,7 @@ char* mapHugeBlock() {
   char* tail = block + kHugeBlock;
   if (tail < run + 2 * kHugeBlock) munmap(tail, run + 2 * kHugeBlock - tail);
   madvise(block, kHugeBlock, MADV_HUGEPAGE);  // a wish: without huge pages all still works
+  adviseHeap();
   return block;
 }
 }  // namespace
