@@ -47,20 +47,22 @@ char* mapBlock(std::size_t bytes) { return static_cast<char*>(mapOrThrow(bytes))
 // the objects on it. The heap then grows in large steps that are offered huge pages too.
 void adviseHeap() {
   static std::mutex lock;
+  static bool tuned = false;
   static std::uintptr_t advised = 0;
   std::lock_guard<std::mutex> hold(lock);
-  if (advised == 0) {
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(sbrk(0)) / page * page;
+  if (!tuned) {
+    tuned = true;
+    advised = end;
     // Setting the pad stops the heap's own rise of the size from which it maps blocks apart;
     // that size is set to the highest the rise would reach, so that large buffers made and
     // freed again and again stay on the heap as before.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TOP_PAD, static_cast<int>(8 * kHugeBlock));
   }
-  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(sbrk(0)) / page * page;
-  const std::uintptr_t from = advised == 0 ? end : advised;
-  if (end > from) madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
-  if (end > advised) advised = end;
+  if (end > advised) madvise(reinterpret_cast<void*>(advised), end - advised, MADV_HUGEPAGE);
+  advised = end;  // also after the heap gave memory back: what grows again is new
 }
 
 // A huge block must start on a huge page: twice its size is mapped and what lies around the
