@@ -31,7 +31,7 @@
 #include "core/App.h"
 #include "model/CircuitContainer.h"
 #include "model/Components.h"
-#include "model/SlotPool.h"
+#include "core/SlotPool.h"
 #include "model/ToplevelCircuit.h"
 
 namespace {
@@ -511,16 +511,16 @@ bool runFromFile(long n, int repeats) {
   return same;
 }
 
-// Heap bytes in use by this process, without the blocks the pools hold, plus the pool slots in
-// use: what the objects made since an earlier reading take, whichever way they were allocated.
+// Heap bytes in use by this process plus the pool slots in use (the pools' blocks lie outside
+// the heap): what the objects made since an earlier reading take, whichever way they were
+// allocated.
 double bytesInUse() {
   struct mallinfo2 m = mallinfo2();
-  return double(m.uordblks + m.hblkhd) - double(SlotPool::bytesReserved()) +
-         double(SlotPool::bytesInUse());
+  return double(m.uordblks + m.hblkhd) + double(SlotPool::bytesInUse());
 }
 
 // Bytes that one NOT gate with two pins, one link and its default properties takes in a
-// circuit, in total and by part.
+// circuit, in total and by part; and the time its making, placing and deleting take.
 void memoryPerGate(long n) {
   CircuitContainer* c = new CircuitContainer("memory", nullptr, true);
   CircuitIO* prev = c->addIn("a", 1, "", 0);
@@ -530,42 +530,49 @@ void memoryPerGate(long n) {
   names.reserve(n);
   for (long i = 0; i < n; ++i) names.push_back("g" + num(i));
   double t0 = bytesInUse();
+  Clock::time_point start = Clock::now();
   for (long i = 0; i < n; ++i) gates.push_back(new GateComponent(names[i], c, GATE_NOT, 2));
+  const double makeNs = seconds(Clock::now() - start) * 1e9 / n;
   double t1 = bytesInUse();
+  start = Clock::now();
   for (GateComponent* g : gates) c->addComponent(g);
+  const double addNs = seconds(Clock::now() - start) * 1e9 / n;
   double t2 = bytesInUse();
   for (GateComponent* g : gates) {
     link(prev, g->inputs[0]);
     prev = g->outputs[0];
   }
   double t3 = bytesInUse();
-  // The parts of a made gate: the property values alone, as a separate tree of the same values.
+  // The property values alone: the same values in trees of their own, less the empty trees.
   std::vector<Complex2*> trees;
   trees.reserve(n);
-  double p0 = bytesInUse();
-  for (long i = 0; i < n; ++i) {
-    trees.push_back(new Complex2());
-    trees.back()->set_bool("markedVisible", false);
-    trees.back()->set_string("description", "");
+  for (long i = 0; i < n; ++i) trees.push_back(new Complex2());
+  double p1 = bytesInUse();
+  for (Complex2* t : trees) {
+    t->set_bool("markedVisible", false);
+    t->set_string("description", "");
   }
-  double props = (bytesInUse() - p0) / n - double(sizeof(Complex2));
+  double props = (bytesInUse() - p1) / n;
   for (Complex2* t : trees) delete t;
 
   const double made = (t1 - t0) / n;
-  const double objects = double(SlotPool::slotSize(sizeof(GateComponent)) +
-                                2 * SlotPool::slotSize(sizeof(CircuitInput)));
+  const double gateSlot = double(SlotPool::slotSize(sizeof(GateComponent)));
+  const double pinSlots = double(2 * SlotPool::slotSize(sizeof(CircuitInput)));
   std::cout << "Memory: " << fixed((t3 - t0) / n, 0) << " bytes per simple gate (NOT gate, two "
             << "pins, one link, default properties; heap and pool slots in use / " << n
             << " gates)\n"
-            << "  gate object " << sizeof(GateComponent) << " (slot "
-            << SlotPool::slotSize(sizeof(GateComponent)) << "), 2 pins " << sizeof(CircuitInput)
-            << " each (slot " << SlotPool::slotSize(sizeof(CircuitInput)) << "), of which the "
-            << "property tree object " << sizeof(Complex2) << "\n"
-            << "  property values (2 map nodes, values) " << fixed(props, 0)
-            << ", pin vectors' arrays and the rest " << fixed(made - objects - props, 0)
+            << "  gate object " << sizeof(GateComponent) << " (slot " << gateSlot << ", of which "
+            << "the property tree object " << sizeof(Complex2) << "), 2 pins "
+            << sizeof(CircuitInput) << " each (slots " << pinSlots << ")\n"
+            << "  property values (2 map nodes, 2 values) " << fixed(props, 0)
+            << ", pin vectors' arrays and the rest " << fixed(made - gateSlot - pinSlots - props, 0)
             << ", place in the circuit (list node, notification relay) "
             << fixed((t2 - t1) / n, 0) << ", link " << fixed((t3 - t2) / n, 0) << "\n";
+  start = Clock::now();
   delete c;
+  const double deleteNs = seconds(Clock::now() - start) * 1e9 / n;
+  std::cout << "  time per gate: made " << fixed(makeNs, 0) << " ns, placed " << fixed(addNs, 0)
+            << " ns, deleted with its circuit " << fixed(deleteNs, 0) << " ns\n";
 }
 
 }  // namespace

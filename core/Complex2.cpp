@@ -11,10 +11,15 @@
 
 #include "core/Helpers.h"
 #include "core/PropText.h"
+#include "core/SlotPool.h"
 #include "core/XmlSink.h"
 
 bool Complex2::loadNew = false;
 bool Complex2::saveNew = false;
+
+void* TypedBase::operator new(std::size_t size) { return SlotPool::takePacked(size); }
+
+void TypedBase::operator delete(void* p, std::size_t size) { SlotPool::givePacked(p, size); }
 
 std::string TypedBase::type_string(TYPE t) {
   switch (t) {

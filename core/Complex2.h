@@ -40,6 +40,9 @@ class TypedBase {
   TypedBase& operator=(const TypedBase&) = delete;
 
   virtual ~TypedBase() {}
+  // Every element carries a few values: packed in the pools of core/SlotPool.h.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
   // The type word the property XML writes: "int", "double", "string", "bool", "complex", "selection".
   virtual std::string get_type_string() const = 0;
   virtual void clear() = 0;
@@ -278,11 +281,12 @@ T Complex2::get_value(const std::string& name) const {
 template <typename T, TypedBase::TYPE tag>
 void Complex2::set_value(const std::string& name, const T& value) {
   static_assert(PropTypeOf<T>::tag == tag, "value type and tag differ");
-  iterator it = find(name);
-  if (it == end()) {
+  // One search: its place is the hint for a new value.
+  iterator it = lower_bound(name);
+  if (it == end() || key_comp()(name, it->first)) {
     std::unique_ptr<PropValue2<T>> p(new PropValue2<T>());
     *p->value = value;
-    emplace(name, p.get());
+    emplace_hint(it, name, p.get());
     p.release();
     return;
   }
@@ -306,11 +310,11 @@ T* Complex2::get_pointer(const std::string& name) const {
 template <typename T, TypedBase::TYPE tag>
 T* Complex2::set_pointer(const std::string& name) {
   static_assert(PropTypeOf<T>::tag == tag, "value type and tag differ");
-  iterator it = find(name);
-  if (it == end()) {
+  iterator it = lower_bound(name);
+  if (it == end() || key_comp()(name, it->first)) {
     std::unique_ptr<PropValue2<T>> p(new PropValue2<T>());
     T* v = p->value;
-    emplace(name, p.get());
+    emplace_hint(it, name, p.get());
     p.release();
     return v;
   }

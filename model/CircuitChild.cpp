@@ -6,7 +6,7 @@
 
 #include "core/App.h"
 #include "model/CircuitContainer.h"
-#include "model/SlotPool.h"
+#include "core/SlotPool.h"
 
 std::deque<CircuitChild*> CircuitChild::cir_deque;
 int CircuitChild::simtyp = 0;

@@ -21,7 +21,7 @@ class CircuitChild {
   CircuitChild(const CircuitChild&) = delete;
   CircuitChild& operator=(const CircuitChild&) = delete;
   virtual ~CircuitChild();
-  // From the pools of model/SlotPool.h.
+  // From the pools of core/SlotPool.h.
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size);
 

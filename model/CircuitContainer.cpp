@@ -57,7 +57,10 @@ CircuitChild* CircuitContainer::addComponent(CircuitChild* child) {
   if (!child) return nullptr;
   children.push_back(child);
   shapeChanged();
-  child->signal_notification.connect(sigc::mem_fun(*this, &CircuitContainer::on_child_notification));
+  // A slot that holds only the circuit: the smallest the signal can keep, for every element.
+  child->signal_notification.connect([this](int code, const std::string& text, void* data) {
+    on_child_notification(code, text, data);
+  });
   return child;
 }
 

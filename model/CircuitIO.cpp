@@ -8,7 +8,7 @@
 
 #include "model/CircuitChild.h"
 #include "model/CircuitContainer.h"
-#include "model/SlotPool.h"
+#include "core/SlotPool.h"
 
 // --- target lists ---
 
@@ -31,10 +31,32 @@ void PinList::grow() {
   m_data = block + 1;
 }
 
+// The shorter side moves, so that taking pins from either end of a wide fan-out (as deleting
+// a whole circuit does) costs no more than a step each.
 PinList::iterator PinList::erase(iterator it) {
-  std::memmove(it, it + 1, (end() - it - 1) * sizeof(CircuitIO*));
-  if (--m_size == 0) m_head = 0;
+  const std::size_t before = it - begin();
+  if (--m_size == 0) {
+    m_head = 0;
+    return end();
+  }
+  if (before < m_size - before) {
+    std::memmove(begin() + 1, begin(), before * sizeof(CircuitIO*));
+    ++m_head;
+    return it + 1;
+  }
+  std::memmove(it, it + 1, (m_size - before) * sizeof(CircuitIO*));
   return it;
+}
+
+PinList::iterator PinList::find(const CircuitIO* pin) {
+  iterator front = begin();
+  iterator back = end();
+  while (front != back) {
+    if (*front == pin) return front;
+    if (*--back == pin) return back;
+    ++front;
+  }
+  return end();
 }
 
 bool operator==(const PinList& a, const PinList& b) {
@@ -107,7 +129,7 @@ void CircuitIO::list_forward() {
 void CircuitIO::disconnect(bool cutTargets, bool cutSource, bool zero) {
   if (cutSource && source) {
     PinList& st = source->targets;
-    PinList::iterator it = std::find(st.begin(), st.end(), this);
+    PinList::iterator it = st.find(this);
     if (it != st.end()) st.erase(it);
     source = nullptr;
     if (zero) setValue(0);

@@ -44,6 +44,8 @@ class PinList {
   }
   // The element after the erased one.
   iterator erase(iterator it);
+  // The first place of pin, or end(); looks from both ends at once. Pins are unique in a list.
+  iterator find(const CircuitIO* pin);
   void clear() {
     m_head = 0;
     m_size = 0;
@@ -98,7 +100,7 @@ class CircuitIO : public CircuitIOValidity {
   CircuitIO& operator=(const CircuitIO&) = delete;
   // Unlinks both sides (without zeroing), so no partner keeps a pointer to a deleted pin.
   virtual ~CircuitIO();
-  // From the pools of model/SlotPool.h.
+  // From the pools of core/SlotPool.h.
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size);
 

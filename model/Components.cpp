@@ -71,6 +71,7 @@ GateComponent::~GateComponent() {}
 
 void GateComponent::createIO(unsigned int n) {
   clearInputs();
+  inputs.reserve(gateType == GATE_NOT ? 1 : n < 2 ? 2 : n);
   if (gateType == GATE_NOT) {
     inputs.push_back(new CircuitInput(this, "a"));
   } else if (n <= 2) {
@@ -142,6 +143,7 @@ FunctionComponent::FunctionComponent(std::string name, CircuitContainer* parent,
 FunctionComponent::~FunctionComponent() { delete tree; }
 
 void FunctionComponent::createInputs() {
+  if (size > 0) inputs.reserve(inputs.size() + static_cast<std::size_t>(size));
   for (int k = 0; k < size; ++k) inputs.push_back(new CircuitInput(this, "x" + std::to_string(k)));
 }
 
@@ -252,6 +254,8 @@ AdapterComponent::~AdapterComponent() {}
 void AdapterComponent::createIO() {
   clearInputs();
   clearOutputs();
+  inputs.reserve(direction == DIR_BUNDLE ? width : 1);
+  outputs.reserve(direction == DIR_BUNDLE ? 1 : width);
   if (direction == DIR_BUNDLE) {
     for (unsigned short k = 0; k < width; ++k)
       inputs.push_back(new CircuitInput(this, "in" + std::to_string(k)));
@@ -350,6 +354,7 @@ void Switch::on_propertyChanged() { applySizeProperties(); }
 
 void Switch::createIO() {
   clearOutputs();
+  outputs.reserve(multipin ? 1 : static_cast<std::size_t>(size < 0 ? 0 : size));
   if (multipin) {
     outputs.push_back(new CircuitOutput(this, "out", multipinWidth()));
   } else {
@@ -391,6 +396,7 @@ void Indicator::on_propertyChanged() { applySizeProperties(); }
 
 void Indicator::createIO() {
   clearInputs();
+  inputs.reserve(multipin ? 1 : static_cast<std::size_t>(size < 0 ? 0 : size));
   if (multipin) {
     inputs.push_back(new CircuitInput(this, "in", multipinWidth()));
   } else {

@@ -310,6 +310,39 @@ TEST_F(PinsTest, TargetsKeepConnectionOrderThroughCutsAndGrowth) {
   }
 }
 
+TEST_F(PinsTest, TargetsKeepTheirOrderWhenCutFromAnyPlace) {
+  // Cuts from the front, the back and near either end, new links between them.
+  Source s("s", nullptr);
+  std::vector<std::unique_ptr<Probe>> probes;
+  std::vector<CircuitIO*> expected;
+  auto add = [&] {
+    probes.emplace_back(new Probe("p" + std::to_string(probes.size()), nullptr));
+    link(s.outputs[0], probes.back()->inputs[0]);
+    expected.push_back(probes.back()->inputs[0]);
+  };
+  for (int k = 0; k < 64; ++k) add();
+  const int places[] = {0, -1, 1, -2, 0, 5, -6, 0, 0, -1};
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    int place = places[round % 10];
+    std::size_t at = place >= 0 ? static_cast<std::size_t>(place) : expected.size() + place;
+    CircuitIO* cut = expected[at];
+    cut->disconnect(false, true, false);
+    expected.erase(expected.begin() + at);
+    EXPECT_EQ(nullptr, cut->source);
+    if (round % 3 == 0) add();
+    ASSERT_EQ(expected, std::vector<CircuitIO*>(s.outputs[0]->targets.begin(),
+                                                s.outputs[0]->targets.end()));
+  }
+  while (!expected.empty()) {
+    expected.front()->disconnect(false, true, false);
+    expected.erase(expected.begin());
+  }
+  EXPECT_TRUE(s.outputs[0]->targets.empty());
+  add();
+  EXPECT_EQ(expected.front(), s.outputs[0]->targets.front());
+}
+
 TEST_F(PinsTest, ClearRemovesTheElementFromTheQueueAndItsListeners) {
   Gate g("g", nullptr, Gate::AND);
   int heard = 0;
