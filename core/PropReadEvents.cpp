@@ -67,7 +67,8 @@ void PropEntry::readText(const std::string& text) const {
   }
 }
 
-PropReadEvents::PropReadEvents(Complex2& target) {
+void PropReadEvents::begin(Complex2& target) {
+  m_levels.clear();
   m_levels.emplace_back();
   m_levels.back().entries = &target;
 }

@@ -54,7 +54,9 @@ class PropEntry {
 // reports them, with the values, texts and order Complex2::read_xml_node gives for the tree.
 class PropReadEvents {
  public:
-  explicit PropReadEvents(Complex2& target);
+  // Reads into target the entries inside the element that opened last; one reader serves one
+  // holder after another.
+  void begin(Complex2& target);
 
   // An element opens inside the holder; type and name are its attributes of those names
   // without a namespace, empty when missing.

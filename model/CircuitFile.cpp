@@ -712,8 +712,8 @@ class FileStream {
     s.guarded([&] {
       if (!s.grow(TEXT_RUN, length)) return;
       if (s.built()) xmlSAX2Characters(ctx, chars, length);
-      else if (s.m_properties)
-        s.m_properties->text(reinterpret_cast<const char*>(chars), static_cast<size_t>(length));
+      else if (s.inSettings())
+        s.m_properties.text(reinterpret_cast<const char*>(chars), static_cast<size_t>(length));
     });
   }
 
@@ -722,7 +722,7 @@ class FileStream {
     s.guarded([&] {
       if (!s.grow(CDATA_RUN, length)) return;
       if (s.built()) xmlSAX2CDataBlock(ctx, chars, length);
-      else if (s.m_properties) s.m_properties->otherNode();
+      else if (s.inSettings()) s.m_properties.otherNode();
     });
   }
 
@@ -731,7 +731,7 @@ class FileStream {
     s.guarded([&] {
       s.m_run = NO_RUN;
       if (s.built()) xmlSAX2Comment(ctx, text);
-      else if (s.m_properties) s.m_properties->otherNode();
+      else if (s.inSettings()) s.m_properties.otherNode();
     });
   }
 
@@ -740,7 +740,7 @@ class FileStream {
     s.guarded([&] {
       s.m_run = NO_RUN;
       if (s.built()) xmlSAX2ProcessingInstruction(ctx, target, data);
-      else if (s.m_properties) s.m_properties->otherNode();
+      else if (s.inSettings()) s.m_properties.otherNode();
     });
   }
 
@@ -755,6 +755,10 @@ class FileStream {
 
   static void onError(void* ctx, xmlErrorPtr) { self(ctx).m_failed = true; }
   static void onMessage(void* ctx, const char*, ...) { self(ctx).m_failed = true; }
+
+  bool inSettings() const {
+    return !m_open.empty() && (m_open.back() == SETTINGS || m_open.back() == PROPERTY);
+  }
 
   // Whether the element open now is built into the document with its content.
   bool built() const { return !m_open.empty() && (m_open.back() == BUILT || m_open.back() == BUILT_ENTRY); }
@@ -808,12 +812,12 @@ class FileStream {
     } else if (parent == ENTRY) {
       if (m_entry && !m_entrySettings && std::strcmp(tag.name, "settings") == 0) {
         m_entrySettings = true;
-        m_properties.reset(new PropReadEvents(m_entry->properties));
+        m_properties.begin(m_entry->properties);
         role = SETTINGS;
       }
     } else if (parent == SETTINGS || parent == PROPERTY) {
       if (!plainValues(tag)) return refuse();
-      m_properties->startElement(tag.name, attribute(tag, "type"), attribute(tag, "name"));
+      m_properties.startElement(tag.name, attribute(tag, "type"), attribute(tag, "name"));
       role = PROPERTY;
     }
     m_open.push_back(role);
@@ -868,11 +872,10 @@ class FileStream {
         m_entry = nullptr;
         break;
       case SETTINGS:
-        m_properties.reset();
         m_entry->on_propertyChanged();
         break;
       case PROPERTY:
-        m_properties->endElement();
+        m_properties.endElement();
         break;
       case SKIPPED:
         break;
@@ -890,7 +893,7 @@ class FileStream {
   std::unique_ptr<BodyReader> m_body;
   CircuitChild* m_entry = nullptr;  // the component of the entry open now
   bool m_entrySettings = false;
-  std::unique_ptr<PropReadEvents> m_properties;
+  PropReadEvents m_properties;  // reads the settings of a component open now
   Run m_run = NO_RUN;
   size_t m_runLength = 0;
 };
