@@ -278,14 +278,22 @@ int hasContent(int fd) {
 // large circuit. The names are the elements' own.
 class NameIndex {
  public:
-  CircuitChild* find(std::string_view name) const {
+  static size_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+
+  CircuitChild* find(std::string_view name) const { return find(name, hashOf(name)); }
+  CircuitChild* find(std::string_view name, size_t hash) const {
     if (m_slots.empty()) return nullptr;
-    const size_t hash = std::hash<std::string_view>()(name);
     for (size_t i = hash & mask();; i = (i + 1) & mask()) {
       const Slot& slot = m_slots[i];
       if (!slot.child) return nullptr;
       if (slot.hash == hash && slot.child->name == name) return slot.child;
     }
+  }
+
+  // Asks for the slot a look-up of hash reads first, while other work goes on: a table of a
+  // million names is far larger than the cache.
+  void prefetch(size_t hash) const {
+    if (!m_slots.empty()) __builtin_prefetch(&m_slots[hash & mask()]);
   }
 
   // Enters child under its name, which must not be taken yet.
@@ -296,7 +304,7 @@ class NameIndex {
       for (const Slot& slot : old)
         if (slot.child) place(slot);
     }
-    place(Slot{std::hash<std::string_view>()(child->name), child});
+    place(Slot{hashOf(child->name), child});
     ++m_used;
   }
 
@@ -367,14 +375,21 @@ class BodyReader {
     return nullptr;
   }
 
+  // Connections are made a few behind their reading, so that the slots of the elements they
+  // name are on their way meanwhile.
   void finish() {
+    static const size_t kAhead = 8;
+    std::string_view from[kAhead], to[kAhead];
     std::string_view rest(m_connects);
-    while (!rest.empty()) {
-      std::string_view from = rest.substr(0, rest.find('\0'));
-      rest.remove_prefix(from.size() + 1);
-      std::string_view to = rest.substr(0, rest.find('\0'));
-      rest.remove_prefix(to.size() + 1);
-      readConnect(from, to);
+    for (size_t read = 0, done = 0;; ++done) {
+      for (; read < done + kAhead && !rest.empty(); ++read) {
+        from[read % kAhead] = nextText(rest);
+        to[read % kAhead] = nextText(rest);
+        prefetchElement(from[read % kAhead]);
+        prefetchElement(to[read % kAhead]);
+      }
+      if (done == read) break;
+      readConnect(from[done % kAhead], to[done % kAhead]);
     }
     m_connects.clear();
   }
@@ -425,9 +440,10 @@ class BodyReader {
 
   template <class Entry>
   CircuitChild* readComponent(const Entry& e, std::string& type) {
+    std::string stored = attribute(e, "name");
+    m_children.prefetch(NameIndex::hashOf(stored));
     int y = static_cast<int>(numberAttribute(e, "y", INT_MIN, INT_MAX));
     int x = static_cast<int>(numberAttribute(e, "x", INT_MIN, INT_MAX));
-    std::string stored = attribute(e, "name");
     type = attribute(e, "cirid");
     std::string name = ComponentFactory::uniqueName(
         [this](const std::string& candidate) { return m_children.find(candidate) != nullptr; },
@@ -455,6 +471,17 @@ class BodyReader {
       else
         std::cerr << "Container enthält keine Schaltung!" << std::endl;
     }
+  }
+
+  // The text up to the next zero byte, taken from rest.
+  static std::string_view nextText(std::string_view& rest) {
+    std::string_view text = rest.substr(0, rest.find('\0'));
+    rest.remove_prefix(text.size() + 1);
+    return text;
+  }
+
+  void prefetchElement(std::string_view address) const {
+    m_children.prefetch(NameIndex::hashOf(address.substr(0, address.find('.'))));
   }
 
   // A stored address: the element (renamed as this body renamed it) and, after the first dot,
