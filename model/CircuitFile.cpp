@@ -780,15 +780,22 @@ class FileStream {
     xmlSAX2InternalSubset(ctx, name, externalId, systemId);
   }
 
-  static void onError(void* ctx, xmlErrorPtr) { self(ctx).m_failed = true; }
-  static void onMessage(void* ctx, const char*, ...) { self(ctx).m_failed = true; }
+  // A report before the context knows its reader still shows in the context's wellFormed.
+  static void onError(void* ctx, xmlErrorPtr) { fail(ctx); }
+  static void onMessage(void* ctx, const char*, ...) { fail(ctx); }
+  static void fail(void* ctx) {
+    if (void* s = static_cast<xmlParserCtxtPtr>(ctx)->_private)
+      static_cast<FileStream*>(s)->m_failed = true;
+  }
 
   bool inSettings() const {
     return !m_open.empty() && (m_open.back() == SETTINGS || m_open.back() == PROPERTY);
   }
 
   // Whether the element open now is built into the document with its content.
-  bool built() const { return !m_open.empty() && (m_open.back() == BUILT || m_open.back() == BUILT_ENTRY); }
+  bool built() const {
+    return !m_open.empty() && (m_open.back() == BUILT || m_open.back() == BUILT_ENTRY);
+  }
 
   // The text reader built every node with libxml2's tree builder, which refuses some files the
   // parser takes: text of one node (consecutive pieces, the same for CDATA) longer than

@@ -1,7 +1,6 @@
 // The streamed reading of circuit files against the whole document: the same circuit, the same
 // lines, for files with everything the parser may hand over in pieces.
 #include <gtest/gtest.h>
-
 #include <libxml++/libxml++.h>
 
 #include <string>
@@ -74,8 +73,9 @@ class FileStreamTest : public ::testing::Test {
 
 std::string circuitFile(const std::string& body, const std::string& settings = "",
                         const std::string& version = "version=\"2\"") {
-  return "<?xml version=\"1.0\"?>\n<schaltung name=\"t\" " + version + "><settings type=\"complex\">" +
-         settings + "</settings><circuit>" + body + "</circuit></schaltung>\n";
+  return "<?xml version=\"1.0\"?>\n<schaltung name=\"t\" " + version +
+         "><settings type=\"complex\">" + settings + "</settings><circuit>" + body +
+         "</circuit></schaltung>\n";
 }
 
 std::string switchWith(const std::string& properties) {
@@ -90,9 +90,10 @@ std::string description(const std::string& content) {
 TEST_F(FileStreamTest, FilesLoadAsTheirDocuments) {
   const std::vector<std::string> files = {
       // A value is the first piece of text: comments, CDATA, instructions and elements end it.
-      circuitFile(switchWith(description("a<!--c-->b") +
-                             "<PropValue name=\"size\" type=\"int\"><!--c-->3<x>9</x>4</PropValue>"),
-                  description("<![CDATA[x]]>y<?p q?>z")),
+      circuitFile(
+          switchWith(description("a<!--c-->b") +
+                     "<PropValue name=\"size\" type=\"int\"><!--c-->3<x>9</x>4</PropValue>"),
+          description("<![CDATA[x]]>y<?p q?>z")),
       circuitFile(switchWith(description("a&amp;b&#65;&lt;c&gt;") +
                              "<PropValue name=\"vertical\" type=\"bool\"> true</PropValue>")),
       circuitFile(switchWith(description("<![CDATA[]]>") +
@@ -127,24 +128,28 @@ TEST_F(FileStreamTest, FilesLoadAsTheirDocuments) {
       // Embedded circuits (read by kind), connections before their elements, clashing names.
       circuitFile("<connect from=\"a.x\" to=\"c.p\"/><component name=\"c\" cirid=\"container\">"
                   "<circuit><connect from=\"n.x\" to=\"out.q\"/><component name=\"n\" "
-                  "cirid=\"not\"><settings type=\"complex\">" + description("innen &amp; tief") +
+                  "cirid=\"not\"><settings type=\"complex\">" +
+                  description("innen &amp; tief") +
                   "</settings></component><out name=\"q\"/><in name=\"p\"/><connect from=\"in.p\" "
-                  "to=\"n.a\"/></circuit><settings type=\"complex\">" + description("box") +
+                  "to=\"n.a\"/></circuit><settings type=\"complex\">" +
+                  description("box") +
                   "</settings></component><component name=\"a\" cirid=\"not\"/><component "
                   "name=\"a\" cirid=\"not\"/><connect from=\"c.q\" to=\"a_0.a\"/>"),
-      circuitFile("<component name=\"c\" cirid=\"container\"/><component name=\"l\" cirid=\"leaf\"/>"
-                  "<component name=\"m\" cirid=\"gibt_es_nicht\"/>"),
+      circuitFile(
+          "<component name=\"c\" cirid=\"container\"/><component name=\"l\" cirid=\"leaf\"/>"
+          "<component name=\"m\" cirid=\"gibt_es_nicht\"/>"),
       // Odd entries, text between them, bad numbers.
       circuitFile("<foo/>text<!--c--><in name=\"a\" value=\"x\" pinCount=\"99\"><in name=\"b\"/>"
                   "</in><component name=\"g\" cirid=\"and\" x=\" 12 \" y=\"1e3\"/><connect/>"),
       // A second body and settings after the body.
       "<schaltung version=\"2\"><circuit><in name=\"a\"/></circuit><circuit><in name=\"b\"/>"
-      "</circuit><settings type=\"complex\">" + description("spät") + "</settings></schaltung>",
+      "</circuit><settings type=\"complex\">" +
+          description("spät") + "</settings></schaltung>",
       // A document type: its defaults and entities apply to the entries.
       "<?xml version=\"1.0\"?>\n<!DOCTYPE schaltung [<!ENTITY e \"ent\"><!ATTLIST component cirid "
       "CDATA \"not\">]>\n<schaltung version=\"2\"><settings type=\"complex\"/><circuit>"
-      "<component name=\"a\"/><in name=\"&e;\"/>" + switchWith(description("&e;x")) +
-      "</circuit></schaltung>",
+      "<component name=\"a\"/><in name=\"&e;\"/>" +
+          switchWith(description("&e;x")) + "</circuit></schaltung>",
   };
   for (const std::string& text : files) {
     SCOPED_TRACE(text);
