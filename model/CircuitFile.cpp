@@ -280,9 +280,9 @@ class NameIndex {
  public:
   static size_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
 
-  CircuitChild* find(std::string_view name) const { return find(name, hashOf(name)); }
-  CircuitChild* find(std::string_view name, size_t hash) const {
+  CircuitChild* find(std::string_view name) const {
     if (m_slots.empty()) return nullptr;
+    const size_t hash = hashOf(name);
     for (size_t i = hash & mask();; i = (i + 1) & mask()) {
       const Slot& slot = m_slots[i];
       if (!slot.child) return nullptr;
