@@ -2,9 +2,11 @@
 // linear, so ten times the elements should take about ten times as long), wall and processor
 // time; and a file of 1,000,000 chained NOT gates read with its peak resident memory, then saved.
 // The first save after loading also pays for glibc's merging of the memory the loading freed,
-// so the same circuit is saved a second time as well.
+// so the same circuit is saved a second time as well. A line of its own gives the time libxml2's
+// parser alone takes for the million-gate file, the floor of the reading.
 //
 //   bench_files [elements ...]     bench_files --million [gates]
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -13,10 +15,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <libxml/parser.h>
 
 #include "core/App.h"
 #include "model/ComponentFactory.h"
@@ -112,6 +118,28 @@ void run(const std::string& dir, int elements) {
   std::remove(copy.c_str());
 }
 
+// The file pushed through libxml2's parser in the reader's pieces and options, with events that
+// do nothing.
+double parseOnlyMs(const std::string& path) {
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof sax);
+  sax.initialized = XML_SAX2_MAGIC;
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return -1;
+  std::vector<char> piece(256 * 1024);
+  auto start = std::chrono::steady_clock::now();
+  xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
+  xmlCtxtUseOptions(ctxt, XML_PARSE_NONET);
+  ssize_t n;
+  while ((n = ::read(fd, piece.data(), piece.size())) > 0)
+    xmlParseChunk(ctxt, piece.data(), static_cast<int>(n), 0);
+  xmlParseChunk(ctxt, nullptr, 0, 1);
+  bool ok = ctxt->wellFormed;
+  xmlFreeParserCtxt(ctxt);
+  ::close(fd);
+  return ok ? msSince(start) : -1;
+}
+
 // The file is written as text, so that only reading it counts towards the peak memory.
 int million(const std::string& dir, long gates) {
   const long n = gates;
@@ -131,6 +159,7 @@ int million(const std::string& dir, long gates) {
       f << "    <connect from=\"n" << (k - 1) << ".x\" to=\"n" << k << ".a\"/>\n";
     f << "  </circuit>\n</schaltung>\n";
   }
+  const double parseMs = parseOnlyMs(path);
   struct rusage before;
   getrusage(RUSAGE_SELF, &before);
   std::ostringstream errors;
@@ -158,6 +187,8 @@ int million(const std::string& dir, long gates) {
             << " ms), peak resident memory " << after.ru_maxrss / 1024 << " MB (before loading "
             << before.ru_maxrss / 1024 << " MB), save " << saveMs << " ms (processor " << saveCpu
             << " ms)" << (ok && errors.str().empty() ? "" : " (FEHLER)") << std::endl;
+  std::cout << "bench_files: " << n << " NOT gates: libxml2's parser alone " << parseMs
+            << " ms" << std::endl;
   return ok ? 0 : 1;
 }
 

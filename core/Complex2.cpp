@@ -10,6 +10,7 @@
 #include <libxml/tree.h>
 
 #include "core/Helpers.h"
+#include "core/PropReadEvents.h"
 #include "core/PropText.h"
 #include "core/SlotPool.h"
 #include "core/XmlSink.h"
@@ -91,15 +92,6 @@ static std::string textOf(const SelectionValue2& v) {
 }
 static std::string textOf(const Complex2&) { return ""; }
 
-static void readText(int& v, const std::string& text) { v = PropText::toInt(text); }
-static void readText(double& v, const std::string& text) { v = PropText::toDouble(text); }
-static void readText(bool& v, const std::string& text) { v = PropText::toBool(text); }
-static void readText(std::string& v, const std::string& text) { v = text; }
-static void readText(SelectionValue2& v, const std::string& text) {
-  std::istringstream is(text);
-  is >> v;
-}
-
 // Reading works on libxml2's nodes themselves, as libxml++ reads them: C++ wrappers of every
 // node cost more than the rest of reading a large circuit file.
 
@@ -142,7 +134,7 @@ static bool writeProp(PropValue2<T>& p, XmlSink& sink) {
 static void readValue(const xmlNode* element, Complex2& v) { v.read_xml_node(element); }
 template <typename T>
 static void readValue(const xmlNode* element, T& v) {
-  readText(v, elementText(element));
+  readPropText(v, elementText(element));
 }
 
 static void dumpValue(const Complex2& v) { v.dump(); }
@@ -338,55 +330,20 @@ bool Complex2::write_xml(XmlSink& sink) {
   return true;
 }
 
-// A plain value of one of the four text types: made (or reset) first, then read.
-template <typename T, TypedBase::TYPE tag>
-static void readPlain(Complex2& c, const std::string& name, const xmlNode* child) {
-  c.set_value<T, tag>(name, T());
-  readValue(child, *c.get_pointer<T, tag>(name));
-}
-
 // One child of read_xml; may throw the texts of the set operations.
 static void readChild(Complex2& c, const xmlNode* child) {
   std::string type = attributeText(child, "type");
   std::string name = Complex2::loadNew ? attributeText(child, "name")
                                        : std::string(reinterpret_cast<const char*>(child->name));
-  if (c.find(name) == c.end() && !c.acceptUnknown) {
-    std::cerr << "Auf Property [" << name
-              << "] gestoßen, wird aber nicht erwartet. Wird übersprungen. Das liegt vermutlich an "
-                 "einem alten Dateiformat!"
-              << std::endl;
-    return;
-  }
-  if (type == "complex") {
-    c.set_complex(name)->read_xml_node(child);
-  } else if (type == "int") {
-    readPlain<int, TypedBase::TYPE_INT>(c, name, child);
-  } else if (type == "double") {
-    readPlain<double, TypedBase::TYPE_DOUBLE>(c, name, child);
-  } else if (type == "bool") {
-    readPlain<bool, TypedBase::TYPE_BOOL>(c, name, child);
-  } else if (type == "string") {
-    readPlain<std::string, TypedBase::TYPE_STRING>(c, name, child);
-  } else if (type == "selection") {
-    readValue(child, *c.set_selection(name));
-  } else {
-    std::cout << "Complex2::read_xml: ACHTUNG: Unbekannter type='" << type << "'." << std::endl;
-  }
+  PropEntry entry(c, type, name);
+  if (entry.nested()) entry.nested()->read_xml_node(child);
+  else if (entry.takesText()) entry.readText(elementText(child));
 }
 
 bool Complex2::read_xml(const xmlpp::Element* element) { return read_xml_node(element->cobj()); }
 
 bool Complex2::read_xml_node(const xmlNode* element) {
-  for (const xmlNode* child = element->children; child; child = child->next) {
-    if (child->type != XML_ELEMENT_NODE) continue;
-    try {
-      readChild(*this, child);
-    } catch (const std::string& s) {
-      std::cout << s << std::endl;
-      std::cerr << s << std::endl;
-    } catch (...) {
-      std::cout << "Exception: Complex2::read_xml" << std::endl;
-    }
-  }
+  for (const xmlNode* child = element->children; child; child = child->next)
+    if (child->type == XML_ELEMENT_NODE) PropEntry::guarded([&] { readChild(*this, child); });
   return true;
 }

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -19,13 +20,15 @@
 #include <vector>
 
 #include <libxml++/libxml++.h>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
-#include <libxml/xmlreader.h>
+#include <libxml/parserInternals.h>
 
 #include "core/App.h"
 #include "core/Complex2.h"
 #include "core/Helpers.h"
 #include "core/NameCheck.h"
+#include "core/PropReadEvents.h"
 #include "core/XmlSink.h"
 #include "model/CircuitContainer.h"
 #include "model/CircuitFileFormat.h"
@@ -101,8 +104,57 @@ std::string attribute(const xmlNode* e, const char* name, bool* found = nullptr)
   return result;
 }
 
+// A start tag as the parser reports it: the element's local name and its attributes, five
+// pointers each (local name, prefix, namespace, value, end of the value).
+struct StartTag {
+  const char* name;
+  int count;
+  const xmlChar** attributes;
+};
+
+// The parser passes each '&' of an attribute value on as "&#38;", for the tree builder to take
+// apart again. Nothing else of the kind comes without a document type.
+const std::string_view kAmpersand = "&#38;";
+
+// True when every '&' in the tag's attribute values is such a passed-on one.
+bool plainValues(const StartTag& tag) {
+  for (int i = 0; i < tag.count; ++i) {
+    const xmlChar* const* a = tag.attributes + 5 * i;
+    std::string_view value(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
+    for (size_t at = value.find('&'); at != std::string_view::npos; at = value.find('&', at + 1))
+      if (value.compare(at, kAmpersand.size(), kAmpersand) != 0) return false;
+  }
+  return true;
+}
+
+// An attribute without a namespace, as attribute() reads it from the tree; the tag's values
+// must be plain.
+std::string attribute(const StartTag& tag, const char* name, bool* found = nullptr) {
+  for (int i = 0; i < tag.count; ++i) {
+    const xmlChar* const* a = tag.attributes + 5 * i;
+    if (a[2] || std::strcmp(reinterpret_cast<const char*>(a[0]), name) != 0) continue;
+    if (found) *found = true;
+    std::string_view value(reinterpret_cast<const char*>(a[3]), static_cast<size_t>(a[4] - a[3]));
+    std::string result;
+    result.reserve(value.size());
+    for (size_t at; (at = value.find('&')) != std::string_view::npos;) {
+      result.append(value.substr(0, at)) += '&';
+      value.remove_prefix(at + (value.compare(at, kAmpersand.size(), kAmpersand) == 0
+                                    ? kAmpersand.size()
+                                    : 1));
+    }
+    return result.append(value);
+  }
+  if (found) *found = false;
+  return std::string();
+}
+
+const char* elementName(const xmlNode* e) { return reinterpret_cast<const char*>(e->name); }
+const char* elementName(const StartTag& tag) { return tag.name; }
+
 // A number attribute; a missing one is 0, a malformed one is reported and read as far as it goes.
-long numberAttribute(const xmlNode* e, const char* name, long lo, long hi) {
+template <class Entry>
+long numberAttribute(const Entry& e, const char* name, long lo, long hi) {
   bool found = false;
   std::string text = attribute(e, name, &found);
   if (!found) return 0;
@@ -110,14 +162,15 @@ long numberAttribute(const xmlNode* e, const char* name, long lo, long hi) {
   long v = readNumber(text, lo, hi, exact);
   if (!exact) {
     std::cerr << "Ungültige Zahl \"" << text << "\" im Attribut " << name << " von <"
-              << reinterpret_cast<const char*>(e->name) << " name=\"" << attribute(e, "name")
-              << "\">; es gilt " << numberText(v) << "." << std::endl;
+              << elementName(e) << " name=\"" << attribute(e, "name") << "\">; es gilt "
+              << numberText(v) << "." << std::endl;
   }
   return v;
 }
 
 // The width of an own pin: 0 and missing give 1 (by addIn), too wide is cut with a line.
-unsigned short pinWidthAttribute(const xmlNode* e) {
+template <class Entry>
+unsigned short pinWidthAttribute(const Entry& e) {
   long w = numberAttribute(e, "pinCount", 0, LONG_MAX);
   if (w > kMaxPinWidth) {
     std::cerr << "Der Anschluss " << attribute(e, "name") << " ist " << numberText(w)
@@ -225,14 +278,22 @@ int hasContent(int fd) {
 // large circuit. The names are the elements' own.
 class NameIndex {
  public:
+  static size_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+
   CircuitChild* find(std::string_view name) const {
     if (m_slots.empty()) return nullptr;
-    const size_t hash = std::hash<std::string_view>()(name);
+    const size_t hash = hashOf(name);
     for (size_t i = hash & mask();; i = (i + 1) & mask()) {
       const Slot& slot = m_slots[i];
       if (!slot.child) return nullptr;
       if (slot.hash == hash && slot.child->name == name) return slot.child;
     }
+  }
+
+  // Asks for the slot a look-up of hash reads first, while other work goes on: a table of a
+  // million names is far larger than the cache.
+  void prefetch(size_t hash) const {
+    if (!m_slots.empty()) __builtin_prefetch(&m_slots[hash & mask()]);
   }
 
   // Enters child under its name, which must not be taken yet.
@@ -243,7 +304,7 @@ class NameIndex {
       for (const Slot& slot : old)
         if (slot.child) place(slot);
     }
-    place(Slot{std::hash<std::string_view>()(child->name), child});
+    place(Slot{hashOf(child->name), child});
     ++m_used;
   }
 
@@ -289,26 +350,46 @@ class BodyReader {
   // One entry of a body; connections are kept for finish, when every element of the body is
   // there, whatever the order of the entries.
   void take(const xmlNode* e) {
+    std::string type;
+    if (CircuitChild* child = takeStart(e, type)) readContent(child, e, type);
+  }
+
+  // What an entry's start tag tells: own pins and connections whole; for a component the
+  // element made (and its type), whose settings and body the entry's content gives.
+  template <class Entry>
+  CircuitChild* takeStart(const Entry& e, std::string& type) {
     if (!m_indexed) index();
-    if (isElement(e, "in")) readIn(e);
-    else if (isElement(e, "out")) readOut(e);
-    else if (isElement(e, "component")) readComponent(e);
-    else if (isElement(e, "connect")) {
+    const char* name = elementName(e);
+    if (std::strcmp(name, "in") == 0) {
+      readIn(e);
+    } else if (std::strcmp(name, "out") == 0) {
+      readOut(e);
+    } else if (std::strcmp(name, "component") == 0) {
+      return readComponent(e, type);
+    } else if (std::strcmp(name, "connect") == 0) {
       m_connects += attribute(e, "from");
       m_connects += '\0';
       m_connects += attribute(e, "to");
       m_connects += '\0';
     }
+    return nullptr;
   }
 
+  // Connections are made a few behind their reading, so that the slots of the elements they
+  // name are on their way meanwhile.
   void finish() {
+    static const size_t kAhead = 8;
+    std::string_view from[kAhead], to[kAhead];
     std::string_view rest(m_connects);
-    while (!rest.empty()) {
-      std::string_view from = rest.substr(0, rest.find('\0'));
-      rest.remove_prefix(from.size() + 1);
-      std::string_view to = rest.substr(0, rest.find('\0'));
-      rest.remove_prefix(to.size() + 1);
-      readConnect(from, to);
+    for (size_t read = 0, done = 0;; ++done) {
+      for (; read < done + kAhead && !rest.empty(); ++read) {
+        from[read % kAhead] = nextText(rest);
+        to[read % kAhead] = nextText(rest);
+        prefetchElement(from[read % kAhead]);
+        prefetchElement(to[read % kAhead]);
+      }
+      if (done == read) break;
+      readConnect(from[done % kAhead], to[done % kAhead]);
     }
     m_connects.clear();
   }
@@ -340,7 +421,8 @@ class BodyReader {
     m_indexed = true;
   }
 
-  void readIn(const xmlNode* e) {
+  template <class Entry>
+  void readIn(const Entry& e) {
     std::string valueText = attribute(e, "value");
     unsigned short value = 0;
     if (valueText == "on") value = 1;
@@ -350,27 +432,33 @@ class BodyReader {
     m_inputs.emplace(pin->name, pin);
   }
 
-  void readOut(const xmlNode* e) {
+  template <class Entry>
+  void readOut(const Entry& e) {
     CircuitOutput* pin = m_circuit.addOut(attribute(e, "name"), pinWidthAttribute(e), "");
     m_outputs.emplace(pin->name, pin);
   }
 
-  void readComponent(const xmlNode* e) {
+  template <class Entry>
+  CircuitChild* readComponent(const Entry& e, std::string& type) {
+    std::string stored = attribute(e, "name");
+    m_children.prefetch(NameIndex::hashOf(stored));
     int y = static_cast<int>(numberAttribute(e, "y", INT_MIN, INT_MAX));
     int x = static_cast<int>(numberAttribute(e, "x", INT_MIN, INT_MAX));
-    std::string stored = attribute(e, "name");
-    std::string type = attribute(e, "cirid");
+    type = attribute(e, "cirid");
     std::string name = ComponentFactory::uniqueName(
         [this](const std::string& candidate) { return m_children.find(candidate) != nullptr; },
         type, stored);
     CircuitChild* child = ComponentFactory::make(&m_circuit, type, name);
-    if (!child) return;
+    if (!child) return nullptr;
     child->posX = x;
     child->posY = y;
     m_circuit.addComponent(child);
     if (!m_children.find(child->name)) m_children.insert(child);
     if (child->name != stored) m_renamed[stored] = child->name;
+    return child;
+  }
 
+  void readContent(CircuitChild* child, const xmlNode* e, const std::string& type) {
     if (const xmlNode* settings = firstElement(e, "settings")) {
       child->properties.read_xml_node(settings);
       child->on_propertyChanged();
@@ -383,6 +471,17 @@ class BodyReader {
       else
         std::cerr << "Container enthält keine Schaltung!" << std::endl;
     }
+  }
+
+  // The text up to the next zero byte, taken from rest.
+  static std::string_view nextText(std::string_view& rest) {
+    std::string_view text = rest.substr(0, rest.find('\0'));
+    rest.remove_prefix(text.size() + 1);
+    return text;
+  }
+
+  void prefetchElement(std::string_view address) const {
+    m_children.prefetch(NameIndex::hashOf(address.substr(0, address.find('.'))));
   }
 
   // A stored address: the element (renamed as this body renamed it) and, after the first dot,
@@ -482,110 +581,355 @@ int fileVersion(const xmlNode* root) {
   return static_cast<int>(v);
 }
 
-// Reads a circuit file piece by piece with libxml2's text reader: each entry of the body is
-// built as soon as the parser has it, so that no document of the whole file is ever held. The
-// rest (the root with its attributes and settings, an empty body) is gathered into a small
-// document for loadFromDomDocument, which keeps the rules for a file's root in one place.
+// Reads a circuit file piece by piece from the events of libxml2's parser: each entry of the
+// body is built as soon as the parser has its start tag and its settings are read from the
+// events that follow, so that no tree of the body is ever made. An embedded circuit's entry,
+// whose body is read by kind, is built by libxml2's tree builder as a small tree of its own and
+// dropped once read. The rest (the root with its attributes and settings, an empty body) goes
+// into a small document for loadFromDomDocument, which keeps the rules for a file's root in one
+// place.
 class FileStream {
  public:
   enum Result { LOADED, INCOMPLETE, UNREADABLE };
 
-  // The reader takes the parser options of makeParserSafe: never the network, no DTD loading,
-  // no entity expansion, no XInclude.
-  explicit FileStream(int fd) : m_reader(xmlReaderForFd(fd, nullptr, nullptr, XML_PARSE_NONET)) {
-    if (m_reader) xmlTextReaderSetStructuredErrorHandler(m_reader, &FileStream::onError, this);
-  }
+  explicit FileStream(int fd) : m_fd(fd) {}
   ~FileStream() {
-    if (m_reader) xmlFreeTextReader(m_reader);
+    if (!m_ctxt) return;
+    if (m_ctxt->myDoc) xmlFreeDoc(m_ctxt->myDoc);
+    xmlFreeParserCtxt(m_ctxt);
   }
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
 
   // Anything the parser reports, even a warning, makes the file UNREADABLE, as the document
-  // parser refuses it then; what was built of it is taken away again, as it is for INCOMPLETE.
+  // parser refuses it then; so does a document type, whose declarations can change what the
+  // entries say, to leave such a file to the document parser. What was built of the file is
+  // taken away again, as it is for INCOMPLETE.
   Result load(CircuitContainer& circuit) {
-    bool read = m_reader && readDocument(circuit) && !m_failed;
-    if (read && circuit.loadFromDomDocument(&m_doc)) return LOADED;
+    m_circuit = &circuit;
+    bool read = parse();
+    if (m_exception) std::rethrow_exception(m_exception);
+    if (read) {
+      xmlpp::Document doc(m_ctxt->myDoc);
+      m_ctxt->myDoc = nullptr;
+      if (circuit.loadFromDomDocument(&doc)) return LOADED;
+    }
     if (m_body) m_body->undo();
     return read ? INCOMPLETE : UNREADABLE;
   }
 
  private:
-  static void onError(void* self, xmlErrorPtr) { static_cast<FileStream*>(self)->m_failed = true; }
+  // What an open element is to the reading.
+  enum Role {
+    ROOT,
+    BODY,
+    BUILT,        // built into the document: the root's settings, an embedded circuit's entry
+    BUILT_ENTRY,  // the entry of an embedded circuit itself
+    ENTRY,        // an entry of the body read from its start tag
+    SETTINGS,     // the settings of a component read from the events
+    PROPERTY,     // an element inside them
+    SKIPPED
+  };
 
-  bool readDocument(CircuitContainer& circuit) {
-    int ret;
-    while ((ret = xmlTextReaderRead(m_reader)) == 1 &&
-           xmlTextReaderNodeType(m_reader) != XML_READER_TYPE_ELEMENT) {
+  // A run of text or CDATA pieces that the tree builder joins into one node.
+  enum Run { NO_RUN, TEXT_RUN, CDATA_RUN };
+
+  // Large pieces: the parser's cost per piece is then nothing.
+  static const size_t kPiece = 256 * 1024;
+
+  // The parser's options are those of makeParserSafe: never the network, no DTD loading, no
+  // entity expansion, no XInclude.
+  bool parse() {
+    char head[4];
+    ssize_t n = readFile(head, sizeof head);
+    if (n < 0) return false;
+    xmlSAXHandler sax;
+    handlers(sax);
+    // The first four bytes tell the encoding, as the parser expects them.
+    bool whole = n == static_cast<ssize_t>(sizeof head);
+    m_ctxt = xmlCreatePushParserCtxt(&sax, nullptr, whole ? head : nullptr, whole ? 4 : 0, nullptr);
+    if (!m_ctxt) return false;
+    m_ctxt->_private = this;
+    xmlCtxtUseOptions(m_ctxt, XML_PARSE_NONET);
+    if (!whole && n > 0) xmlParseChunk(m_ctxt, head, static_cast<int>(n), 0);
+    std::unique_ptr<char[]> piece(new char[kPiece]);
+    while (!stopped() && whole) {
+      n = readFile(piece.get(), kPiece);
+      if (n < 0) return false;
+      if (n == 0) break;
+      xmlParseChunk(m_ctxt, piece.get(), static_cast<int>(n), 0);
     }
-    if (ret != 1) return false;
-    xmlNode* root = xmlTextReaderCurrentNode(m_reader);
-    xmlDoc* doc = m_doc.cobj();
-    if (root->doc && root->doc->intSubset) {
-      // Defaults of the document type apply to the settings as in the file.
-      xmlDtd* dtd = xmlCopyDtd(root->doc->intSubset);
-      if (dtd) {
-        xmlSetTreeDoc(reinterpret_cast<xmlNode*>(dtd), doc);
-        dtd->parent = doc;
-        doc->intSubset = dtd;
-        xmlAddChild(reinterpret_cast<xmlNode*>(doc), reinterpret_cast<xmlNode*>(dtd));
-      }
-    }
-    xmlNode* top = xmlDocCopyNode(root, doc, 2);
-    if (!top) return false;
-    xmlDocSetRootElement(doc, top);
-    bool settings = false;
-    bool body = false;
-    ret = xmlTextReaderIsEmptyElement(m_reader) ? xmlTextReaderNext(m_reader)
-                                                : xmlTextReaderRead(m_reader);
-    while (ret == 1 && xmlTextReaderDepth(m_reader) >= 1) {
-      if (xmlTextReaderDepth(m_reader) == 1 &&
-          xmlTextReaderNodeType(m_reader) == XML_READER_TYPE_ELEMENT) {
-        const char* name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(m_reader));
-        if (!settings && std::strcmp(name, "settings") == 0) {
-          settings = true;
-          xmlNode* e = xmlTextReaderExpand(m_reader);
-          if (!e || !xmlAddChild(top, xmlDocCopyNode(e, doc, 1))) return false;
-        } else if (!body && std::strcmp(name, "circuit") == 0) {
-          body = true;
-          xmlNode* e = xmlTextReaderCurrentNode(m_reader);
-          if (!xmlAddChild(top, xmlDocCopyNode(e, doc, 2))) return false;
-          int version = fileVersion(root);
-          xmlSetProp(top, reinterpret_cast<const xmlChar*>("version"),
-                     reinterpret_cast<const xmlChar*>(numberText(version).c_str()));
-          ret = readBody(circuit, version);
-          continue;
-        }
-      }
-      ret = xmlTextReaderNext(m_reader);
-    }
-    while (ret == 1) ret = xmlTextReaderRead(m_reader);
-    return ret == 0;
+    if (!stopped()) xmlParseChunk(m_ctxt, nullptr, 0, 1);
+    return !stopped() && m_ctxt->wellFormed && m_rootDone;
   }
 
-  // From the body's start tag to the node after it; the entries are built on their way.
-  int readBody(CircuitContainer& circuit, int version) {
-    PropertyFormScope form(version);
-    m_body.reset(new BodyReader(circuit, true));
-    if (xmlTextReaderIsEmptyElement(m_reader)) return xmlTextReaderNext(m_reader);
-    int ret = xmlTextReaderRead(m_reader);
-    while (ret == 1 && xmlTextReaderDepth(m_reader) >= 2) {
-      if (xmlTextReaderDepth(m_reader) == 2 &&
-          xmlTextReaderNodeType(m_reader) == XML_READER_TYPE_ELEMENT) {
-        const xmlNode* e = xmlTextReaderExpand(m_reader);
-        if (!e) return -1;
+  ssize_t readFile(char* to, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+      ssize_t n = ::read(m_fd, to + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return -1;
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+  }
+
+  bool stopped() const { return m_failed || m_exception; }
+
+  static void handlers(xmlSAXHandler& sax) {
+    std::memset(&sax, 0, sizeof sax);
+    xmlSAXVersion(&sax, 2);
+    sax.startElementNs = &FileStream::onStart;
+    sax.endElementNs = &FileStream::onEnd;
+    sax.characters = &FileStream::onText;
+    sax.ignorableWhitespace = &FileStream::onText;
+    sax.cdataBlock = &FileStream::onCData;
+    sax.comment = &FileStream::onComment;
+    sax.processingInstruction = &FileStream::onInstruction;
+    sax.reference = &FileStream::onReference;
+    sax.internalSubset = &FileStream::onDocumentType;
+    sax.serror = &FileStream::onError;
+    sax.warning = &FileStream::onMessage;
+    sax.error = &FileStream::onMessage;
+    sax.fatalError = &FileStream::onMessage;
+  }
+
+  // The parser's user data is its own context, which libxml2's tree builder needs.
+  static FileStream& self(void* ctx) {
+    return *static_cast<FileStream*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+  }
+
+  // Exceptions go through the parser's C code no further: the parser stops, load throws them.
+  template <typename Step>
+  void guarded(Step step) {
+    if (stopped()) return;
+    try {
+      step();
+    } catch (...) {
+      m_exception = std::current_exception();
+      xmlStopParser(m_ctxt);
+    }
+  }
+
+  static void onStart(void* ctx, const xmlChar* localName, const xmlChar* prefix,
+                      const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
+                      int count, int defaulted, const xmlChar** attributes) {
+    FileStream& s = self(ctx);
+    s.guarded([&] {
+      s.m_run = NO_RUN;
+      StartTag tag{reinterpret_cast<const char*>(localName), count, attributes};
+      if (s.start(tag))
+        xmlSAX2StartElementNs(ctx, localName, prefix, uri, namespaceCount, namespaces, count,
+                              defaulted, attributes);
+    });
+  }
+
+  static void onEnd(void* ctx, const xmlChar* localName, const xmlChar* prefix,
+                    const xmlChar* uri) {
+    FileStream& s = self(ctx);
+    s.guarded([&] {
+      s.m_run = NO_RUN;
+      s.end([&] { xmlSAX2EndElementNs(ctx, localName, prefix, uri); });
+    });
+  }
+
+  static void onText(void* ctx, const xmlChar* chars, int length) {
+    FileStream& s = self(ctx);
+    s.guarded([&] {
+      if (!s.grow(TEXT_RUN, length)) return;
+      if (s.built()) xmlSAX2Characters(ctx, chars, length);
+      else if (s.inSettings())
+        s.m_properties.text(reinterpret_cast<const char*>(chars), static_cast<size_t>(length));
+    });
+  }
+
+  static void onCData(void* ctx, const xmlChar* chars, int length) {
+    FileStream& s = self(ctx);
+    s.guarded([&] {
+      if (!s.grow(CDATA_RUN, length)) return;
+      if (s.built()) xmlSAX2CDataBlock(ctx, chars, length);
+      else if (s.inSettings()) s.m_properties.otherNode();
+    });
+  }
+
+  static void onComment(void* ctx, const xmlChar* text) {
+    FileStream& s = self(ctx);
+    s.guarded([&] {
+      s.m_run = NO_RUN;
+      if (s.built()) xmlSAX2Comment(ctx, text);
+      else if (s.inSettings()) s.m_properties.otherNode();
+    });
+  }
+
+  static void onInstruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+    FileStream& s = self(ctx);
+    s.guarded([&] {
+      s.m_run = NO_RUN;
+      if (s.built()) xmlSAX2ProcessingInstruction(ctx, target, data);
+      else if (s.inSettings()) s.m_properties.otherNode();
+    });
+  }
+
+  // Entity references come only with a document type.
+  static void onReference(void* ctx, const xmlChar*) { self(ctx).m_failed = true; }
+
+  static void onDocumentType(void* ctx, const xmlChar* name, const xmlChar* externalId,
+                             const xmlChar* systemId) {
+    self(ctx).m_failed = true;
+    xmlSAX2InternalSubset(ctx, name, externalId, systemId);
+  }
+
+  // A report before the context knows its reader still shows in the context's wellFormed.
+  static void onError(void* ctx, xmlErrorPtr) { fail(ctx); }
+  static void onMessage(void* ctx, const char*, ...) { fail(ctx); }
+  static void fail(void* ctx) {
+    if (void* s = static_cast<xmlParserCtxtPtr>(ctx)->_private)
+      static_cast<FileStream*>(s)->m_failed = true;
+  }
+
+  bool inSettings() const {
+    return !m_open.empty() && (m_open.back() == SETTINGS || m_open.back() == PROPERTY);
+  }
+
+  // Whether the element open now is built into the document with its content.
+  bool built() const {
+    return !m_open.empty() && (m_open.back() == BUILT || m_open.back() == BUILT_ENTRY);
+  }
+
+  // The text reader built every node with libxml2's tree builder, which refuses some files the
+  // parser takes: text of one node (consecutive pieces, the same for CDATA) longer than
+  // XML_MAX_TEXT_LENGTH, elements deeper than xmlParserMaxDepth. Reading from the events refuses
+  // them as well, and IDs (xml:id), which the builder checks and files never hold, are left to
+  // the document parser.
+  bool grow(Run kind, int length) {
+    if (m_run != kind) m_runLength = 0;
+    m_run = kind;
+    m_runLength += static_cast<size_t>(length);
+    return m_runLength <= XML_MAX_TEXT_LENGTH || refuse();
+  }
+
+  static bool hasId(const StartTag& tag) {
+    for (int i = 0; i < tag.count; ++i) {
+      const char* const* a = reinterpret_cast<const char* const*>(tag.attributes + 5 * i);
+      if (a[1] && std::strcmp(a[1], "xml") == 0 && std::strcmp(a[0], "id") == 0) return true;
+    }
+    return false;
+  }
+
+  // Takes a start tag; true when it goes to the tree builder.
+  bool start(const StartTag& tag) {
+    if (m_open.size() > xmlParserMaxDepth || hasId(tag)) return refuse();
+    Role role = SKIPPED;
+    const Role parent = m_open.empty() ? SKIPPED : m_open.back();
+    if (m_open.empty()) {
+      role = ROOT;
+    } else if (parent == ROOT) {
+      if (!m_settings && std::strcmp(tag.name, "settings") == 0) {
+        m_settings = true;
+        role = BUILT;
+      } else if (!m_bodyStarted && std::strcmp(tag.name, "circuit") == 0) {
+        role = BODY;
+      }
+    } else if (parent == BODY) {
+      if (!plainValues(tag)) return refuse();
+      if (std::strcmp(tag.name, "component") == 0 && attribute(tag, "cirid") == "container") {
+        role = BUILT_ENTRY;
+      } else {
+        role = ENTRY;
+        std::string type;
+        m_entry = m_body->takeStart(tag, type);
+        m_entrySettings = false;
+      }
+    } else if (parent == BUILT || parent == BUILT_ENTRY) {
+      role = BUILT;
+    } else if (parent == ENTRY) {
+      if (m_entry && !m_entrySettings && std::strcmp(tag.name, "settings") == 0) {
+        m_entrySettings = true;
+        m_properties.begin(m_entry->properties);
+        role = SETTINGS;
+      }
+    } else if (parent == SETTINGS || parent == PROPERTY) {
+      if (!plainValues(tag)) return refuse();
+      m_properties.startElement(tag.name, attribute(tag, "type"), attribute(tag, "name"));
+      role = PROPERTY;
+    }
+    m_open.push_back(role);
+    if (role == BODY) {
+      m_bodyStarted = true;
+      startBody();
+    }
+    return role == ROOT || role == BODY || role == BUILT || role == BUILT_ENTRY;
+  }
+
+  bool refuse() {
+    m_failed = true;
+    return false;
+  }
+
+  void startBody() {
+    xmlNode* root = xmlDocGetRootElement(m_ctxt->myDoc);
+    int version = fileVersion(root);
+    xmlSetProp(root, reinterpret_cast<const xmlChar*>("version"),
+               reinterpret_cast<const xmlChar*>(numberText(version).c_str()));
+    m_form.reset(new PropertyFormScope(version));
+    m_body.reset(new BodyReader(*m_circuit, true));
+  }
+
+  // Takes an end tag; build ends it in the tree builder.
+  template <typename Build>
+  void end(Build build) {
+    const Role role = m_open.back();
+    m_open.pop_back();
+    switch (role) {
+      case ROOT:
+        build();
+        m_rootDone = true;
+        break;
+      case BODY:
+        m_body->finish();
+        m_form.reset();
+        build();
+        break;
+      case BUILT:
+        build();
+        break;
+      case BUILT_ENTRY: {
+        xmlNode* e = m_ctxt->node;
+        build();
         m_body->take(e);
+        xmlUnlinkNode(e);
+        xmlFreeNode(e);
+        break;
       }
-      ret = xmlTextReaderNext(m_reader);
+      case ENTRY:
+        m_entry = nullptr;
+        break;
+      case SETTINGS:
+        m_entry->on_propertyChanged();
+        break;
+      case PROPERTY:
+        m_properties.endElement();
+        break;
+      case SKIPPED:
+        break;
     }
-    if (ret == 1) m_body->finish();
-    return ret == 1 ? xmlTextReaderNext(m_reader) : ret;
   }
 
-  xmlTextReaderPtr m_reader;
+  const int m_fd;
+  CircuitContainer* m_circuit = nullptr;
+  xmlParserCtxtPtr m_ctxt = nullptr;
   bool m_failed = false;
-  xmlpp::Document m_doc;
+  std::exception_ptr m_exception;
+  std::vector<Role> m_open;  // the elements open now, the root first
+  bool m_settings = false, m_bodyStarted = false, m_rootDone = false;
+  std::unique_ptr<PropertyFormScope> m_form;
   std::unique_ptr<BodyReader> m_body;
+  CircuitChild* m_entry = nullptr;  // the component of the entry open now
+  bool m_entrySettings = false;
+  PropReadEvents m_properties;  // reads the settings of a component open now
+  Run m_run = NO_RUN;
+  size_t m_runLength = 0;
 };
 
 // Holds what is written to a stream while it lives and passes it on at the end unless dropped:
