@@ -220,6 +220,13 @@ std::string CircuitChild::getNameRecursive(bool withTop) {
 
 // --- simulation ---
 
+void CircuitChild::countdownEnded() {
+  if (simtyp == 0 && !s_stepping)
+    checkClock();
+  else
+    s_checkCountdown = kChecksPerClockRead;
+}
+
 void CircuitChild::checkClock() {
   s_checkCountdown = kChecksPerClockRead;
   if (static_cast<long>(clock()) >= timeoutClock) throw std::string("Zeitlimit überschritten");
@@ -241,44 +248,66 @@ void CircuitChild::update() {
   }
 }
 
-void CircuitChild::list_simulate() { evaluate(true); }
+void CircuitChild::list_simulate() {
+  if (evaluateOnce()) drainQueue();
+}
 
-void CircuitChild::evaluate(bool drain) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+#endif
+bool CircuitChild::hasChildrenNow() {
+  typedef bool (*Fn)(CircuitChild*);
+  if (LUMOX_REACHES(this, CircuitChild, hasChildren, Fn)) return false;
+#if defined(__GNUC__) && !defined(__clang__)
+  if ((Fn)(this->*(&CircuitChild::hasChildren)) == (Fn)(&CircuitContainer::hasChildren))
+    return !static_cast<CircuitContainer*>(this)->children.empty();
+#endif
+  return hasChildren();
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+bool CircuitChild::evaluateOnce() {
   checkTimeout();
   // A pin without targets has nothing to pass on; its time check would only count down.
   for (CircuitInput* p : inputs)
     if (!p->targets.empty()) p->list_forward();
-  processChildren();
-  if (hasChildren()) {
-    if (!drain) return;
-    while (!cir_deque.empty()) {
-      // The queue says which elements come next, and a large circuit's elements are rarely in
-      // the cache: their memory is asked for some evaluations ahead, in the order it is needed
-      // (the element, its pin arrays, its pins). Only reads. In the loop itself, as the compiler
-      // drops a call to a function that only prefetches.
-      const std::size_t queued = cir_deque.size();
-      if (queued > kPrefetchElement) {
-        const char* ahead = reinterpret_cast<const char*>(cir_deque[kPrefetchElement]);
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + 64);
-      }
-      if (queued > kPrefetchArrays) {
-        const CircuitChild* ahead = cir_deque[kPrefetchArrays];
-        __builtin_prefetch(ahead->inputs.data());
-        __builtin_prefetch(ahead->outputs.data());
-      }
-      if (queued > kPrefetchPins) {
-        const CircuitChild* ahead = cir_deque[kPrefetchPins];
-        for (const CircuitInput* p : ahead->inputs) __builtin_prefetch(p);
-        for (const CircuitOutput* p : ahead->outputs) __builtin_prefetch(p);
-      }
-      CircuitChild* e = cir_deque.front();
-      cir_deque.pop_front();
-      e->m_queued = false;
-      e->evaluate(false);
+  if (!ownProcessChildren()) processChildren();
+  if (hasChildrenNow()) return true;
+  computeOutputs();
+  return false;
+}
+
+void CircuitChild::drainQueue() {
+  while (!cir_deque.empty()) {
+    // The queue says which elements come next, and a large circuit's elements are rarely in
+    // the cache: their memory is asked for some evaluations ahead, in the order it is needed
+    // (the element, its pin arrays, its pins). Only reads. In the loop itself, as the compiler
+    // drops a call to a function that only prefetches.
+    const std::size_t queued = cir_deque.size();
+    if (queued > kPrefetchElement) {
+      const char* ahead = reinterpret_cast<const char*>(cir_deque[kPrefetchElement]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
     }
-  } else {
-    computeOutputs();
+    if (queued > kPrefetchArrays) {
+      const CircuitChild* ahead = cir_deque[kPrefetchArrays];
+      __builtin_prefetch(ahead->inputs.data());
+      __builtin_prefetch(ahead->outputs.data());
+    }
+    if (queued > kPrefetchPins) {
+      const CircuitChild* ahead = cir_deque[kPrefetchPins];
+      for (const CircuitInput* p : ahead->inputs) __builtin_prefetch(p);
+      for (const CircuitOutput* p : ahead->outputs) __builtin_prefetch(p);
+    }
+    CircuitChild* e = cir_deque.front();
+    cir_deque.pop_front();
+    e->m_queued = false;
+    // A circuit taken from the queue passes its inputs on and starts its children; this
+    // loop goes on with the same queue.
+    e->evaluateOnce();
   }
 }
 

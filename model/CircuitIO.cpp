@@ -80,6 +80,8 @@ PinValidity::operator bool() const {
 bool CircuitIO::isValid() const {
   uint64_t at = valid.m_setAt;
   if (at == 0) return false;
+  // Set since the latest reset anywhere: no reset on the way up can be newer.
+  if (at == PinValidity::s_resets) return true;
   for (const CircuitChild* e = owner; e; e = e->parent)
     if (e->m_resetAt > at) return false;
   return true;
@@ -167,10 +169,10 @@ void CircuitInput::list_setValue(unsigned short v) {
     if (owner->isNode()) {
       list_forward();
     } else {
-      owner->on_input_changed(name);
-      CircuitChild::list_push(owner);
+      owner->callOnInputChanged(name);
+      CircuitChild::queue(owner);
     }
-    if (value != before) owner->inputChanged(name, m);
+    if (value != before) owner->callInputChanged(name, m);
   }
 }
 
@@ -187,7 +189,7 @@ void CircuitOutput::list_setValue(unsigned short v) {
   CircuitChild::checkTimeout();
   unsigned short before = value;
   value = masked(v);
-  if (value != before && owner) owner->outputChanged(name, v);
+  if (value != before && owner) owner->callOutputChanged(name, v);
   list_forward();
   valid = true;
 }
