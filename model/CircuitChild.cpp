@@ -283,24 +283,35 @@ bool CircuitChild::evaluateOnce() {
 void CircuitChild::drainQueue() {
   while (!cir_deque.empty()) {
     // The queue says which elements come next, and a large circuit's elements are rarely in
-    // the cache: their memory is asked for some evaluations ahead, in the order it is needed
-    // (the element, its pin arrays, its pins). Only reads. In the loop itself, as the compiler
-    // drops a call to a function that only prefetches.
+    // the cache: their memory is asked for some evaluations ahead, each step a few places after
+    // the one that fetches what it reads (the element, its pin arrays, its pins, the pins they
+    // drive, the elements of those). Only reads, of elements that stand in the queue. In the
+    // loop itself, as the compiler drops a call to a function that only prefetches.
     const std::size_t queued = cir_deque.size();
-    if (queued > kPrefetchElement) {
-      const char* ahead = reinterpret_cast<const char*>(cir_deque[kPrefetchElement]);
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + 64);
-    }
-    if (queued > kPrefetchArrays) {
-      const CircuitChild* ahead = cir_deque[kPrefetchArrays];
+    if (queued > kAheadElement) prefetchElement(cir_deque[kAheadElement]);
+    if (queued > kAheadArrays) {
+      const CircuitChild* ahead = cir_deque[kAheadArrays];
       __builtin_prefetch(ahead->inputs.data());
       __builtin_prefetch(ahead->outputs.data());
     }
-    if (queued > kPrefetchPins) {
-      const CircuitChild* ahead = cir_deque[kPrefetchPins];
+    if (queued > kAheadPins) {
+      const CircuitChild* ahead = cir_deque[kAheadPins];
       for (const CircuitInput* p : ahead->inputs) __builtin_prefetch(p);
       for (const CircuitOutput* p : ahead->outputs) __builtin_prefetch(p);
+    }
+    if (queued > kAheadTargets) {
+      const CircuitChild* ahead = cir_deque[kAheadTargets];
+      for (const CircuitInput* p : ahead->inputs)
+        for (const CircuitIO* t : p->targets) __builtin_prefetch(t);
+      for (const CircuitOutput* p : ahead->outputs)
+        for (const CircuitIO* t : p->targets) __builtin_prefetch(t);
+    }
+    if (queued > kAheadTargetOwners) {
+      const CircuitChild* ahead = cir_deque[kAheadTargetOwners];
+      for (const CircuitInput* p : ahead->inputs)
+        for (const CircuitIO* t : p->targets) prefetchElement(t->owner);
+      for (const CircuitOutput* p : ahead->outputs)
+        for (const CircuitIO* t : p->targets) prefetchElement(t->owner);
     }
     CircuitChild* e = cir_deque.front();
     cir_deque.pop_front();
@@ -331,6 +342,11 @@ void CircuitChild::step() {
   for (CircuitChild* e : generation) e->step_simulate();
 }
 
+// The rare growth of the queue by a block would otherwise make every push save registers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("no-inline-functions-called-once", "no-inline-functions", "no-inline-small-functions")
+#endif
 void CircuitChild::list_push(CircuitChild* e) {
   if (!e) return;
   // A flag left set after the queue was emptied behind our back would lock the element out.
@@ -338,6 +354,9 @@ void CircuitChild::list_push(CircuitChild* e) {
   e->m_queued = true;
   cir_deque.push_back(e);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 void CircuitChild::clear_list(CircuitChild* e) {
   if (!e) {

@@ -174,10 +174,17 @@ class CircuitChild {
   static void queue(CircuitChild* e) {
     if (!e->m_queued || cir_deque.empty()) list_push(e);
   }
+  // The two lines of an element that a run reads.
+  static void prefetchElement(const CircuitChild* e) {
+    __builtin_prefetch(e);
+    __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
+  }
   // How many places ahead in the queue a run asks for which memory of an element.
-  static constexpr std::size_t kPrefetchElement = 48;
-  static constexpr std::size_t kPrefetchArrays = 32;
-  static constexpr std::size_t kPrefetchPins = 16;
+  static constexpr std::size_t kAheadElement = 48;
+  static constexpr std::size_t kAheadArrays = 32;
+  static constexpr std::size_t kAheadPins = 16;
+  static constexpr std::size_t kAheadTargets = 8;
+  static constexpr std::size_t kAheadTargetOwners = 4;
 
   friend class CircuitIO;
   friend class CircuitInput;
