@@ -256,13 +256,19 @@ void CircuitChild::list_simulate() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
 #endif
+bool CircuitChild::reachesContainerHasChildren() {
+#if defined(__GNUC__) && !defined(__clang__)
+  typedef bool (*Fn)(CircuitChild*);
+  return (Fn)(this->*(&CircuitChild::hasChildren)) == (Fn)(&CircuitContainer::hasChildren);
+#else
+  return false;
+#endif
+}
+
 bool CircuitChild::hasChildrenNow() {
   typedef bool (*Fn)(CircuitChild*);
   if (LUMOX_REACHES(this, CircuitChild, hasChildren, Fn)) return false;
-#if defined(__GNUC__) && !defined(__clang__)
-  if ((Fn)(this->*(&CircuitChild::hasChildren)) == (Fn)(&CircuitContainer::hasChildren))
-    return !static_cast<CircuitContainer*>(this)->children.empty();
-#endif
+  if (reachesContainerHasChildren()) return !static_cast<CircuitContainer*>(this)->children.empty();
   return hasChildren();
 }
 #if defined(__GNUC__) && !defined(__clang__)
@@ -290,14 +296,23 @@ void CircuitChild::drainQueue() {
     const std::size_t queued = cir_deque.size();
     if (queued > kAheadElement) prefetchElement(cir_deque[kAheadElement]);
     if (queued > kAheadArrays) {
-      const CircuitChild* ahead = cir_deque[kAheadArrays];
+      CircuitChild* ahead = cir_deque[kAheadArrays];
       __builtin_prefetch(ahead->inputs.data());
       __builtin_prefetch(ahead->outputs.data());
+      // A circuit also reads its children and the list of those without inputs.
+      if (ahead->reachesContainerHasChildren()) {
+        const char* own = reinterpret_cast<const char*>(&static_cast<CircuitContainer*>(ahead)->children);
+        __builtin_prefetch(own);
+        __builtin_prefetch(own + 64);
+      }
     }
     if (queued > kAheadPins) {
       const CircuitChild* ahead = cir_deque[kAheadPins];
       for (const CircuitInput* p : ahead->inputs) __builtin_prefetch(p);
       for (const CircuitOutput* p : ahead->outputs) __builtin_prefetch(p);
+      // A NOT gate reads the name of its one input, in the pin's second line.
+      if (ahead->inputs.size() == 1)
+        __builtin_prefetch(reinterpret_cast<const char*>(ahead->inputs.front()) + 64);
     }
     if (queued > kAheadTargets) {
       const CircuitChild* ahead = cir_deque[kAheadTargets];

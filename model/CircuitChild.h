@@ -152,6 +152,8 @@ class CircuitChild {
   // What hasChildren() answers, asked without the call where it reaches CircuitChild's or
   // CircuitContainer's own function.
   bool hasChildrenNow();
+  // Whether hasChildren() reaches CircuitContainer's own: then this is a circuit.
+  bool reachesContainerHasChildren();
   bool ownInputChanged() const;
   bool ownOutputChanged() const;
   // The engine's calls of the three, each with the same arguments as the virtual call.
