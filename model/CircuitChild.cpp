@@ -301,7 +301,8 @@ void CircuitChild::drainQueue() {
       __builtin_prefetch(ahead->outputs.data());
       // A circuit also reads its children and the list of those without inputs.
       if (ahead->reachesContainerHasChildren()) {
-        const char* own = reinterpret_cast<const char*>(&static_cast<CircuitContainer*>(ahead)->children);
+        const CircuitContainer* c = static_cast<CircuitContainer*>(ahead);
+        const char* own = reinterpret_cast<const char*>(&c->children);
         __builtin_prefetch(own);
         __builtin_prefetch(own + 64);
       }
@@ -360,7 +361,8 @@ void CircuitChild::step() {
 // The rare growth of the queue by a block would otherwise make every push save registers.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC push_options
-#pragma GCC optimize("no-inline-functions-called-once", "no-inline-functions", "no-inline-small-functions")
+#pragma GCC optimize("no-inline-functions-called-once", "no-inline-functions", \
+                     "no-inline-small-functions")
 #endif
 void CircuitChild::list_push(CircuitChild* e) {
   if (!e) return;

@@ -146,7 +146,8 @@ class CircuitChild {
 
   // Whether a virtual call on this element reaches CircuitChild's own function, no subclass
   // overriding it: the engine then does that function's work itself, or skips it where it does
-  // nothing, and spares the call. Only GCC can tell (from the vtable); elsewhere every call is made.
+  // nothing, and spares the call. Only GCC can tell (from the vtable); elsewhere every call is
+  // made.
   bool ownOnInputChanged() const;
   bool ownProcessChildren() const;
   // What hasChildren() answers, asked without the call where it reaches CircuitChild's or
