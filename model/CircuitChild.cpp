@@ -315,19 +315,22 @@ void CircuitChild::drainQueue() {
       if (ahead->inputs.size() == 1)
         __builtin_prefetch(reinterpret_cast<const char*>(ahead->inputs.front()) + 64);
     }
+    // Of a component only the outputs drive pins; a circuit's inputs drive the pins inside.
     if (queued > kAheadTargets) {
-      const CircuitChild* ahead = cir_deque[kAheadTargets];
-      for (const CircuitInput* p : ahead->inputs)
-        for (const CircuitIO* t : p->targets) __builtin_prefetch(t);
+      CircuitChild* ahead = cir_deque[kAheadTargets];
       for (const CircuitOutput* p : ahead->outputs)
         for (const CircuitIO* t : p->targets) __builtin_prefetch(t);
+      if (ahead->reachesContainerHasChildren())
+        for (const CircuitInput* p : ahead->inputs)
+          for (const CircuitIO* t : p->targets) __builtin_prefetch(t);
     }
     if (queued > kAheadTargetOwners) {
-      const CircuitChild* ahead = cir_deque[kAheadTargetOwners];
-      for (const CircuitInput* p : ahead->inputs)
-        for (const CircuitIO* t : p->targets) prefetchElement(t->owner);
+      CircuitChild* ahead = cir_deque[kAheadTargetOwners];
       for (const CircuitOutput* p : ahead->outputs)
         for (const CircuitIO* t : p->targets) prefetchElement(t->owner);
+      if (ahead->reachesContainerHasChildren())
+        for (const CircuitInput* p : ahead->inputs)
+          for (const CircuitIO* t : p->targets) prefetchElement(t->owner);
     }
     CircuitChild* e = cir_deque.front();
     cir_deque.pop_front();
