@@ -220,6 +220,13 @@ std::string CircuitChild::getNameRecursive(bool withTop) {
 
 // --- simulation ---
 
+void CircuitChild::countdownEnded() {
+  if (simtyp == 0 && !s_stepping)
+    checkClock();
+  else
+    s_checkCountdown = kChecksPerClockRead;
+}
+
 void CircuitChild::checkClock() {
   s_checkCountdown = kChecksPerClockRead;
   if (static_cast<long>(clock()) >= timeoutClock) throw std::string("Zeitlimit überschritten");
@@ -241,44 +248,96 @@ void CircuitChild::update() {
   }
 }
 
-void CircuitChild::list_simulate() { evaluate(true); }
+void CircuitChild::list_simulate() {
+  if (evaluateOnce()) drainQueue();
+}
 
-void CircuitChild::evaluate(bool drain) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+#endif
+bool CircuitChild::reachesContainerHasChildren() {
+#if defined(__GNUC__) && !defined(__clang__)
+  typedef bool (*Fn)(CircuitChild*);
+  return (Fn)(this->*(&CircuitChild::hasChildren)) == (Fn)(&CircuitContainer::hasChildren);
+#else
+  return false;
+#endif
+}
+
+bool CircuitChild::hasChildrenNow() {
+  typedef bool (*Fn)(CircuitChild*);
+  if (LUMOX_REACHES(this, CircuitChild, hasChildren, Fn)) return false;
+  if (reachesContainerHasChildren()) return !static_cast<CircuitContainer*>(this)->children.empty();
+  return hasChildren();
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+bool CircuitChild::evaluateOnce() {
   checkTimeout();
   // A pin without targets has nothing to pass on; its time check would only count down.
   for (CircuitInput* p : inputs)
     if (!p->targets.empty()) p->list_forward();
-  processChildren();
-  if (hasChildren()) {
-    if (!drain) return;
-    while (!cir_deque.empty()) {
-      // The queue says which elements come next, and a large circuit's elements are rarely in
-      // the cache: their memory is asked for some evaluations ahead, in the order it is needed
-      // (the element, its pin arrays, its pins). Only reads. In the loop itself, as the compiler
-      // drops a call to a function that only prefetches.
-      const std::size_t queued = cir_deque.size();
-      if (queued > kPrefetchElement) {
-        const char* ahead = reinterpret_cast<const char*>(cir_deque[kPrefetchElement]);
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + 64);
+  if (!ownProcessChildren()) processChildren();
+  if (hasChildrenNow()) return true;
+  computeOutputs();
+  return false;
+}
+
+void CircuitChild::drainQueue() {
+  while (!cir_deque.empty()) {
+    // The queue says which elements come next, and a large circuit's elements are rarely in
+    // the cache: their memory is asked for some evaluations ahead, each step a few places after
+    // the one that fetches what it reads (the element, its pin arrays, its pins, the pins they
+    // drive, the elements of those). Only reads, of elements that stand in the queue. In the
+    // loop itself, as the compiler drops a call to a function that only prefetches.
+    const std::size_t queued = cir_deque.size();
+    if (queued > kAheadElement) prefetchElement(cir_deque[kAheadElement]);
+    if (queued > kAheadArrays) {
+      CircuitChild* ahead = cir_deque[kAheadArrays];
+      __builtin_prefetch(ahead->inputs.data());
+      __builtin_prefetch(ahead->outputs.data());
+      // A circuit also reads its children and the list of those without inputs.
+      if (ahead->reachesContainerHasChildren()) {
+        const CircuitContainer* c = static_cast<CircuitContainer*>(ahead);
+        const char* own = reinterpret_cast<const char*>(&c->children);
+        __builtin_prefetch(own);
+        __builtin_prefetch(own + 64);
       }
-      if (queued > kPrefetchArrays) {
-        const CircuitChild* ahead = cir_deque[kPrefetchArrays];
-        __builtin_prefetch(ahead->inputs.data());
-        __builtin_prefetch(ahead->outputs.data());
-      }
-      if (queued > kPrefetchPins) {
-        const CircuitChild* ahead = cir_deque[kPrefetchPins];
-        for (const CircuitInput* p : ahead->inputs) __builtin_prefetch(p);
-        for (const CircuitOutput* p : ahead->outputs) __builtin_prefetch(p);
-      }
-      CircuitChild* e = cir_deque.front();
-      cir_deque.pop_front();
-      e->m_queued = false;
-      e->evaluate(false);
     }
-  } else {
-    computeOutputs();
+    if (queued > kAheadPins) {
+      const CircuitChild* ahead = cir_deque[kAheadPins];
+      for (const CircuitInput* p : ahead->inputs) __builtin_prefetch(p);
+      for (const CircuitOutput* p : ahead->outputs) __builtin_prefetch(p);
+      // A NOT gate reads the name of its one input, in the pin's second line.
+      if (ahead->inputs.size() == 1)
+        __builtin_prefetch(reinterpret_cast<const char*>(ahead->inputs.front()) + 64);
+    }
+    // Of a component only the outputs drive pins; a circuit's inputs drive the pins inside.
+    if (queued > kAheadTargets) {
+      CircuitChild* ahead = cir_deque[kAheadTargets];
+      for (const CircuitOutput* p : ahead->outputs)
+        for (const CircuitIO* t : p->targets) __builtin_prefetch(t);
+      if (ahead->reachesContainerHasChildren())
+        for (const CircuitInput* p : ahead->inputs)
+          for (const CircuitIO* t : p->targets) __builtin_prefetch(t);
+    }
+    if (queued > kAheadTargetOwners) {
+      CircuitChild* ahead = cir_deque[kAheadTargetOwners];
+      for (const CircuitOutput* p : ahead->outputs)
+        for (const CircuitIO* t : p->targets) prefetchElement(t->owner);
+      if (ahead->reachesContainerHasChildren())
+        for (const CircuitInput* p : ahead->inputs)
+          for (const CircuitIO* t : p->targets) prefetchElement(t->owner);
+    }
+    CircuitChild* e = cir_deque.front();
+    cir_deque.pop_front();
+    e->m_queued = false;
+    // A circuit taken from the queue passes its inputs on and starts its children; this
+    // loop goes on with the same queue.
+    e->evaluateOnce();
   }
 }
 
@@ -302,6 +361,12 @@ void CircuitChild::step() {
   for (CircuitChild* e : generation) e->step_simulate();
 }
 
+// The rare growth of the queue by a block would otherwise make every push save registers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("no-inline-functions-called-once", "no-inline-functions", \
+                     "no-inline-small-functions")
+#endif
 void CircuitChild::list_push(CircuitChild* e) {
   if (!e) return;
   // A flag left set after the queue was emptied behind our back would lock the element out.
@@ -309,6 +374,9 @@ void CircuitChild::list_push(CircuitChild* e) {
   e->m_queued = true;
   cir_deque.push_back(e);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 void CircuitChild::clear_list(CircuitChild* e) {
   if (!e) {

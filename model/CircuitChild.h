@@ -85,7 +85,8 @@ class CircuitChild {
   static const std::deque<CircuitChild*>& getDeque();
   // Throws "Zeitlimit überschritten" once the deadline of a normal run has passed.
   static void checkTimeout() {
-    if (simtyp == 0 && !s_stepping && --s_checkCountdown <= 0) checkClock();
+    // The count runs in step mode too; at its end the slow part looks at the mode.
+    if (--s_checkCountdown <= 0) countdownEnded();
   }
   // To be called when children are added, removed or reordered, or pins made or taken away,
   // other than through the operations of the model that call it themselves.
@@ -134,20 +135,100 @@ class CircuitChild {
   static long timeoutClock;  // deadline of the current normal run
 
  private:
-  // drain is false when the drain loop itself took this element off the queue: the loop goes
-  // on with the same queue, so a nested drain would only deepen the stack.
-  void evaluate(bool drain);
+  // Steps of list_simulate but the drain: the time check, the inputs passed on, the children
+  // started, or for an element without children its outputs computed. True with children.
+  bool evaluateOnce();
+  // Evaluates the elements of the queue, first in first out, until it is empty.
+  static void drainQueue();
   void computeOutputs();
+  static void countdownEnded();
   static void checkClock();
+
+  // Whether a virtual call on this element reaches CircuitChild's own function, no subclass
+  // overriding it: the engine then does that function's work itself, or skips it where it does
+  // nothing, and spares the call. Only GCC can tell (from the vtable); elsewhere every call is
+  // made.
+  bool ownOnInputChanged() const;
+  bool ownProcessChildren() const;
+  // What hasChildren() answers, asked without the call where it reaches CircuitChild's or
+  // CircuitContainer's own function.
+  bool hasChildrenNow();
+  // Whether hasChildren() reaches CircuitContainer's own: then this is a circuit.
+  bool reachesContainerHasChildren();
+  bool ownInputChanged() const;
+  bool ownOutputChanged() const;
+  // The engine's calls of the three, each with the same arguments as the virtual call.
+  void callOnInputChanged(const std::string& pinName) {
+    if (!ownOnInputChanged()) on_input_changed(pinName);
+  }
+  void callInputChanged(const std::string& pinName, unsigned short v) {
+    if (!ownInputChanged())
+      inputChanged(pinName, v);
+    else if (!signal_input_changed.empty())
+      CircuitChild::inputChanged(pinName, v);
+  }
+  void callOutputChanged(const std::string& pinName, unsigned short v) {
+    if (!ownOutputChanged())
+      outputChanged(pinName, v);
+    else if (!signal_output_changed.empty())
+      CircuitChild::outputChanged(pinName, v);
+  }
+  // list_push, with its test whether e already stands in the queue made here.
+  static void queue(CircuitChild* e) {
+    if (!e->m_queued || cir_deque.empty()) list_push(e);
+  }
+  // The two lines of an element that a run reads.
+  static void prefetchElement(const CircuitChild* e) {
+    __builtin_prefetch(e);
+    __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
+  }
   // How many places ahead in the queue a run asks for which memory of an element.
-  static constexpr std::size_t kPrefetchElement = 48;
-  static constexpr std::size_t kPrefetchArrays = 32;
-  static constexpr std::size_t kPrefetchPins = 16;
+  static constexpr std::size_t kAheadElement = 48;
+  static constexpr std::size_t kAheadArrays = 32;
+  static constexpr std::size_t kAheadPins = 16;
+  static constexpr std::size_t kAheadTargets = 8;
+  static constexpr std::size_t kAheadTargetOwners = 4;
 
   friend class CircuitIO;
+  friend class CircuitInput;
+  friend class CircuitOutput;
   friend class CircuitContainer;
 
   static int s_checkCountdown;
   static bool s_stepping;
   static uint64_t s_shape;  // counts changes of children and pins (see CircuitContainer)
 };
+
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC's bound member function extension yields the function a virtual call would reach.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+#define LUMOX_REACHES(object, Class, function, Fn) \
+  ((Fn)((object)->*(&Class::function)) == (Fn)(&Class::function))
+#else
+#define LUMOX_REACHES(object, Class, function, Fn) false
+#endif
+
+inline bool CircuitChild::ownOnInputChanged() const {
+  typedef void (*Fn)(CircuitChild*, const std::string&);
+  return LUMOX_REACHES(const_cast<CircuitChild*>(this), CircuitChild, on_input_changed, Fn);
+}
+
+inline bool CircuitChild::ownProcessChildren() const {
+  typedef void (*Fn)(CircuitChild*);
+  return LUMOX_REACHES(const_cast<CircuitChild*>(this), CircuitChild, processChildren, Fn);
+}
+
+inline bool CircuitChild::ownInputChanged() const {
+  typedef void (*Fn)(CircuitChild*, const std::string&, unsigned short);
+  return LUMOX_REACHES(const_cast<CircuitChild*>(this), CircuitChild, inputChanged, Fn);
+}
+
+inline bool CircuitChild::ownOutputChanged() const {
+  typedef void (*Fn)(CircuitChild*, const std::string&, unsigned short);
+  return LUMOX_REACHES(const_cast<CircuitChild*>(this), CircuitChild, outputChanged, Fn);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

@@ -77,9 +77,7 @@ PinValidity::operator bool() const {
   return static_cast<const CircuitIO*>(reinterpret_cast<const CircuitIOValidity*>(this))->isValid();
 }
 
-bool CircuitIO::isValid() const {
-  uint64_t at = valid.m_setAt;
-  if (at == 0) return false;
+bool CircuitIO::isValidSince(uint64_t at) const {
   for (const CircuitChild* e = owner; e; e = e->parent)
     if (e->m_resetAt > at) return false;
   return true;
@@ -107,7 +105,30 @@ void CircuitIO::setValueB(bool v) { setValue(v ? 1 : 0); }
 
 void CircuitIO::list_forward() {
   CircuitChild::checkTimeout();
+  forwardValue();
+}
+
+// Most pins drive one to four pins: those go by the short loop, with the input store inline.
+inline void CircuitIO::forwardValue() {
   const unsigned short v = value;
+  CircuitIO* const* it = targets.begin();
+  CircuitIO* const* const end = targets.end();
+  if (end - it > kPrefetchOwner) {
+    forwardWide(v);
+    return;
+  }
+  for (; it != end; ++it) {
+    CircuitIO* t = *it;
+    if (t->ioType == IO_INPUT) {
+      CircuitChild::checkTimeout();
+      static_cast<CircuitInput*>(t)->store(v);
+    } else {
+      static_cast<CircuitOutput*>(t)->list_setValue(v);
+    }
+  }
+}
+
+void CircuitIO::forwardWide(unsigned short v) {
   CircuitIO* const* const end = targets.end();
   for (CircuitIO* const* it = targets.begin(); it != end; ++it) {
     // A wide fan-out reaches pins and elements all over memory: they are asked for some targets
@@ -157,9 +178,13 @@ CircuitInput::CircuitInput(CircuitChild* o, const std::string& n, unsigned short
 
 void CircuitInput::list_setValue(unsigned short v) {
   CircuitChild::checkTimeout();
-  unsigned short m = masked(v);
+  store(v);
+}
+
+inline void CircuitInput::store(unsigned short v) {
+  const unsigned short m = masked(v);
   if (m == value && isValid()) return;
-  unsigned short before = value;
+  const unsigned short before = value;
   value = m;
   // Marked before reacting: a ring of wire corner nodes then ends when the value comes round.
   valid = true;
@@ -167,10 +192,10 @@ void CircuitInput::list_setValue(unsigned short v) {
     if (owner->isNode()) {
       list_forward();
     } else {
-      owner->on_input_changed(name);
-      CircuitChild::list_push(owner);
+      owner->callOnInputChanged(name);
+      CircuitChild::queue(owner);
     }
-    if (value != before) owner->inputChanged(name, m);
+    if (value != before) owner->callInputChanged(name, m);
   }
 }
 
@@ -187,8 +212,10 @@ void CircuitOutput::list_setValue(unsigned short v) {
   CircuitChild::checkTimeout();
   unsigned short before = value;
   value = masked(v);
-  if (value != before && owner) owner->outputChanged(name, v);
-  list_forward();
+  if (value != before && owner) owner->callOutputChanged(name, v);
+  // list_forward, inline.
+  CircuitChild::checkTimeout();
+  forwardValue();
   valid = true;
 }
 

@@ -123,7 +123,11 @@ class CircuitIO : public CircuitIOValidity {
     return width >= 16 ? static_cast<unsigned short>(v)
                        : static_cast<unsigned short>(v & ((1u << width) - 1u));
   }
-  bool isValid() const;
+  bool isValid() const {
+    const uint64_t at = valid.m_setAt;
+    // Set since the latest reset anywhere: no reset on the way up can be newer.
+    return at != 0 && (at == PinValidity::s_resets || isValidSince(at));
+  }
   // How many targets ahead list_forward asks for a target pin and for its element.
   static constexpr std::ptrdiff_t kPrefetchPin = 8;
   static constexpr std::ptrdiff_t kPrefetchOwner = 4;
@@ -141,6 +145,14 @@ class CircuitIO : public CircuitIOValidity {
   int toX = 0;
   int toY = 0;
   bool selected = false;
+
+ protected:
+  // list_forward after its time check.
+  void forwardValue();
+
+ private:
+  bool isValidSince(uint64_t at) const;
+  void forwardWide(unsigned short v);
 };
 
 // Nothing derives from the two kinds of pin, so a run calls their stores directly.
@@ -149,6 +161,11 @@ class CircuitInput final : public CircuitIO {
   CircuitInput(CircuitChild* owner, const std::string& name, unsigned short width = 1);
   void list_setValue(unsigned short v) override;
   void setValue(unsigned short v) override;
+
+ private:
+  friend class CircuitIO;
+  // list_setValue after its time check.
+  void store(unsigned short v);
 };
 
 class CircuitOutput final : public CircuitIO {
