@@ -80,32 +80,22 @@ char* mapHugeBlock() {
 }
 }  // namespace
 
-SlotPool& SlotPool::forSize(std::size_t size) {
-  // One pool per multiple of a line; never destroyed, as objects may outlive static teardown.
-  static SlotPool* pools[kLargest / kLine];
+// One pool per multiple of step up to largest; never destroyed, as objects may outlive static
+// teardown.
+template <std::size_t step, std::size_t largest>
+SlotPool& SlotPool::poolFor(std::size_t size) {
+  static SlotPool* pools[largest / step];
   static std::once_flag made;
   std::call_once(made, [] {
-    for (std::size_t k = 0; k < kLargest / kLine; ++k) pools[k] = new SlotPool((k + 1) * kLine);
+    for (std::size_t k = 0; k < largest / step; ++k) pools[k] = new SlotPool((k + 1) * step);
   });
-  return *pools[(size - 1) / kLine];
-}
-
-SlotPool& SlotPool::forPackedSize(std::size_t size) {
-  static SlotPool* pools[kPackedLargest / kWord];
-  static std::once_flag made;
-  std::call_once(made, [] {
-    for (std::size_t k = 0; k < kPackedLargest / kWord; ++k) pools[k] = new SlotPool((k + 1) * kWord);
-  });
-  return *pools[(size - 1) / kWord];
+  return *pools[(size - 1) / step];
 }
 
 void* SlotPool::take(std::size_t size) {
   if (size == 0) size = 1;
   if (size > kLargest || !kPooled) return ::operator new(size, std::align_val_t(kLine));
-  SlotPool& pool = forSize(size);
-  void* p = pool.takeSlot();
-  g_inUse += pool.m_slot;
-  return p;
+  return poolFor<kLine, kLargest>(size).takeSlot();
 }
 
 std::size_t SlotPool::slotSize(std::size_t size) {
@@ -116,10 +106,7 @@ std::size_t SlotPool::slotSize(std::size_t size) {
 void* SlotPool::takePacked(std::size_t size) {
   if (size == 0) size = 1;
   if (size > kPackedLargest || !kPooled) return take(size);
-  SlotPool& pool = forPackedSize(size);
-  void* p = pool.takeSlot();
-  g_inUse += pool.m_slot;
-  return p;
+  return poolFor<kWord, kPackedLargest>(size).takeSlot();
 }
 
 void SlotPool::givePacked(void* p, std::size_t size) {
@@ -129,9 +116,7 @@ void SlotPool::givePacked(void* p, std::size_t size) {
     give(p, size);
     return;
   }
-  SlotPool& pool = forPackedSize(size);
-  g_inUse -= pool.m_slot;
-  pool.giveSlot(p);
+  poolFor<kWord, kPackedLargest>(size).giveSlot(p);
 }
 
 std::size_t SlotPool::packedSlotSize(std::size_t size) {
@@ -151,12 +136,11 @@ void SlotPool::give(void* p, std::size_t size) {
     ::operator delete(p, std::align_val_t(kLine));
     return;
   }
-  SlotPool& pool = forSize(size);
-  g_inUse -= pool.m_slot;
-  pool.giveSlot(p);
+  poolFor<kLine, kLargest>(size).giveSlot(p);
 }
 
 void* SlotPool::takeSlot() {
+  g_inUse += m_slot;
   std::lock_guard<std::mutex> hold(m_lock);
   if (m_free) {
     Free* f = m_free;
@@ -177,6 +161,7 @@ void* SlotPool::takeSlot() {
 }
 
 void SlotPool::giveSlot(void* p) {
+  g_inUse -= m_slot;
   std::lock_guard<std::mutex> hold(m_lock);
   Free* f = static_cast<Free*>(p);
   f->next = m_free;

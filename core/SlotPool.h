@@ -35,8 +35,8 @@ class SlotPool {
   explicit SlotPool(std::size_t slot) : m_slot(slot) {}
   void* takeSlot();
   void giveSlot(void* p);
-  static SlotPool& forSize(std::size_t size);
-  static SlotPool& forPackedSize(std::size_t size);
+  template <std::size_t step, std::size_t largest>
+  static SlotPool& poolFor(std::size_t size);
 
   struct Free {
     Free* next;

@@ -257,12 +257,8 @@ void CircuitChild::list_simulate() {
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
 #endif
 bool CircuitChild::reachesContainerHasChildren() {
-#if defined(__GNUC__) && !defined(__clang__)
   typedef bool (*Fn)(CircuitChild*);
-  return (Fn)(this->*(&CircuitChild::hasChildren)) == (Fn)(&CircuitContainer::hasChildren);
-#else
-  return false;
-#endif
+  return LUMOX_REACHES_TO(this, CircuitChild, hasChildren, CircuitContainer, Fn);
 }
 
 bool CircuitChild::hasChildrenNow() {

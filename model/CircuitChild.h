@@ -203,11 +203,14 @@ class CircuitChild {
 // GCC's bound member function extension yields the function a virtual call would reach.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
-#define LUMOX_REACHES(object, Class, function, Fn) \
-  ((Fn)((object)->*(&Class::function)) == (Fn)(&Class::function))
+// LUMOX_REACHES_TO: the call of Class::function on object reaches Target's own function.
+#define LUMOX_REACHES_TO(object, Class, function, Target, Fn) \
+  ((Fn)((object)->*(&Class::function)) == (Fn)(&Target::function))
 #else
-#define LUMOX_REACHES(object, Class, function, Fn) false
+#define LUMOX_REACHES_TO(object, Class, function, Target, Fn) false
 #endif
+#define LUMOX_REACHES(object, Class, function, Fn) \
+  LUMOX_REACHES_TO(object, Class, function, Class, Fn)
 
 inline bool CircuitChild::ownOnInputChanged() const {
   typedef void (*Fn)(CircuitChild*, const std::string&);
