@@ -109,10 +109,21 @@ void countStart() {
 }
 
 // The folder that holds the program's files: the installed one unless it is missing or asks,
-// through a file "no", to be passed over for the one beside the program.
-std::string chooseDataFolder() {
+// through a file "no", to be passed over for the one beside the program. "../etc/lumox" is taken
+// from the program's own folder, so that the program may be started from any folder.
+std::string chooseDataFolder(const char* argv0) {
   if (DirectoryExists("/etc/lumox") && !FileExists("/etc/lumox/no")) return "/etc/lumox";
-  return "../etc/lumox";
+  std::string program;
+  if (gchar* exe = g_file_read_link("/proc/self/exe", nullptr)) {
+    program = exe;
+    g_free(exe);
+  } else if (argv0 != nullptr) {
+    // Without /proc the name the program was started by serves.
+    program = argv0;
+  }
+  if (program.empty()) return "../etc/lumox";
+  if (!Glib::path_is_absolute(program)) program = Glib::build_filename(Glib::get_current_dir(), program);
+  return Glib::path_get_dirname(Glib::path_get_dirname(program)) + "/etc/lumox";
 }
 
 }  // namespace
@@ -134,7 +145,7 @@ void App::init(int argc, char** argv) {
   std::cout << "Linux Version" << std::endl;
 
   const std::string home = Glib::get_home_dir();
-  etc_lumox_path = chooseDataFolder();
+  etc_lumox_path = chooseDataFolder(argc > 0 ? argv[0] : nullptr);
   system_lumox_path = home + "/" + "lumox";
 
   declareSettings();

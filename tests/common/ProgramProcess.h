@@ -40,20 +40,26 @@ class Program {
     }
   }
 
+  // The folder the program is started in; the program's own folder unless set.
+  void setStartFolder(const std::string& folder) { startFolder_ = folder; }
+
   void start(const std::vector<std::string>& args = {}) {
+    const std::string bin = std::string(LUMOX_BUILD_DIR) + "/bin";
+    const std::string program = bin + "/lumox";
+    const std::string folder = startFolder_.empty() ? bin : startFolder_;
     std::vector<char*> argv{const_cast<char*>("lumox")};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
-      if (chdir((std::string(LUMOX_BUILD_DIR) + "/bin").c_str()) != 0) _exit(127);
+      if (chdir(folder.c_str()) != 0) _exit(127);
       setenv("HOME", home_.c_str(), 1);
       const int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd >= 0) {
         dup2(fd, 1);
         dup2(fd, 2);
       }
-      execv("./lumox", argv.data());
+      execv(program.c_str(), argv.data());
       _exit(127);
     }
   }
@@ -128,6 +134,7 @@ class Program {
  private:
   std::string home_;
   std::string log_;
+  std::string startFolder_;
   pid_t pid_ = -1;
 };
 

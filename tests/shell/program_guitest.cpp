@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <glibmm/fileutils.h>
+
 #include "core/App.h"
 #include "tests/common/ProgramProcess.h"
 #include "tests/common/TestSupport.h"
@@ -39,6 +41,14 @@ std::string askPath(const std::string& settings) {
   std::smatch m;
   static const std::regex re("<PropValue name=\"ask_path\" type=\"bool\">([a-z]+)</PropValue>");
   return std::regex_search(settings, m, re) ? std::string(m[1]) : "";
+}
+
+// The build's data folder as the program names it: found from the program's own location.
+std::string dataFolder() {
+  char* real = realpath(LUMOX_BUILD_DIR, nullptr);
+  const std::string folder = std::string(real != nullptr ? real : LUMOX_BUILD_DIR) + "/etc/lumox";
+  std::free(real);
+  return folder;
 }
 
 void screenshot(const std::string& name) {
@@ -88,7 +98,7 @@ TEST(Program, FirstStartsAskForTheWorkFolderAndCountStarts) {
                              "/.local/share\nLinux Version\nVerfügbare Sprachen einlesen:\n";
     EXPECT_EQ(out.compare(0, head.size(), head), 0) << out;
     EXPECT_NE(out.find("\nde.lang\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("\netc_lumox_path: ../etc/lumox\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\netc_lumox_path: " + dataFolder() + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find(work + "/cir erstellt."), std::string::npos) << out;
     EXPECT_NE(out.find("Speichere Einstellungen (" + settingsFile + ")..."), std::string::npos);
     EXPECT_EQ(out.find("ERROR:"), std::string::npos) << out;
@@ -144,6 +154,37 @@ TEST(Program, FirstStartsAskForTheWorkFolderAndCountStarts) {
     EXPECT_NE(out.find("Datei " + missing + " existiert nicht."), std::string::npos) << out;
     EXPECT_EQ(out.find("zweite.cir"), std::string::npos) << out;
   }
+}
+
+// Started from another folder (here the home folder, as a shell or a desktop file would), the
+// program still finds its data folder beside it: languages are read and the new work folder
+// gets the example circuits.
+TEST(Program, StartedFromAnyFolderFindsItsDataFolder) {
+  const std::string home = testsupport::makeTempDir("home");
+  mkdir((home + "/lumox").c_str(), 0700);
+  testsupport::writeFile(home + "/lumox/.settings.xml",
+                         "<lumox version=\"2\" type=\"complex\">"
+                         "<PropValue name=\"ask_path\" type=\"bool\">false</PropValue></lumox>");
+  Program p(home);
+  p.setStartFolder(home);
+  p.start();
+  const std::string main = p.waitWindow("^Lumox \\[\\]$");
+  ASSERT_FALSE(main.empty()) << p.output();
+  p.keys(main, "ctrl+q");
+  ASSERT_TRUE(p.waitExit()) << p.output();
+  const std::string out = p.output();
+  EXPECT_EQ(out.find("Kann Sprachdateien nicht einlesen."), std::string::npos) << out;
+  EXPECT_NE(out.find("\nde.lang\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\netc_lumox_path: " + dataFolder() + "\n"), std::string::npos) << out;
+  Glib::Dir examples(std::string(LUMOX_SOURCE_DIR) + "/data/cir");
+  int copied = 0;
+  for (const std::string& name : examples) {
+    if (!Glib::file_test(std::string(LUMOX_SOURCE_DIR) + "/data/cir/" + name, Glib::FILE_TEST_IS_REGULAR))
+      continue;
+    EXPECT_TRUE(Glib::file_test(home + "/lumox/cir/" + name, Glib::FILE_TEST_IS_REGULAR)) << name;
+    ++copied;
+  }
+  EXPECT_GT(copied, 0);
 }
 
 // A start count at the end of the int range, as a hand-edited settings file may hold it, stays
