@@ -3,7 +3,9 @@
 #include <exception>
 #include <iostream>
 
-#include <libxml++/libxml++.h>
+#include <libxml++/document.h>
+#include <libxml++/nodes/element.h>
+#include <libxml++/parsers/domparser.h>
 #include <libxml/parser.h>
 
 #include "core/Helpers.h"

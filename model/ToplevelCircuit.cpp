@@ -2,7 +2,8 @@
 
 #include <iostream>
 
-#include <libxml++/libxml++.h>
+#include <libxml++/document.h>
+#include <libxml++/nodes/element.h>
 
 #include "core/App.h"
 #include "core/Helpers.h"

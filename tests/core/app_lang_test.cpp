@@ -9,7 +9,6 @@
 #include <string>
 #include <type_traits>
 
-#include <libxml++/libxml++.h>
 
 #include "core/App.h"
 #include "core/Helpers.h"

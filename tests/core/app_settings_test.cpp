@@ -14,7 +14,9 @@
 
 #include <glib.h>
 #include <glibmm/fileutils.h>
-#include <libxml++/libxml++.h>
+#include <libxml++/nodes/element.h>
+#include <libxml++/nodes/node.h>
+#include <libxml++/parsers/domparser.h>
 
 #include "core/App.h"
 #include "core/Helpers.h"

@@ -11,7 +11,12 @@
 #include <memory>
 #include <sstream>
 
-#include <libxml++/libxml++.h>
+#include <libxml++/attribute.h>
+#include <libxml++/document.h>
+#include <libxml++/nodes/element.h>
+#include <libxml++/nodes/node.h>
+#include <libxml++/nodes/textnode.h>
+#include <libxml++/parsers/domparser.h>
 
 #include "core/Complex2.h"
 #include "core/PropText.h"

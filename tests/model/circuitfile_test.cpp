@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <glib.h>
-#include <libxml++/libxml++.h>
+#include <libxml++/nodes/element.h>
+#include <libxml++/nodes/node.h>
+#include <libxml++/parsers/domparser.h>
 
 #include <algorithm>
 #include <cerrno>

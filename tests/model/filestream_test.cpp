@@ -1,7 +1,7 @@
 // The streamed reading of circuit files against the whole document: the same circuit, the same
 // lines, for files with everything the parser may hand over in pieces.
 #include <gtest/gtest.h>
-#include <libxml++/libxml++.h>
+#include <libxml++/parsers/domparser.h>
 
 #include <string>
 #include <vector>

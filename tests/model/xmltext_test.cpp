@@ -7,7 +7,8 @@
 
 #include <cerrno>
 
-#include <libxml++/libxml++.h>
+#include <libxml++/document.h>
+#include <libxml++/nodes/element.h>
 
 #include <functional>
 #include <string>

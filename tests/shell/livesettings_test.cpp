@@ -7,7 +7,9 @@
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
-#include <libxml++/libxml++.h>
+#include <libxml++/nodes/element.h>
+#include <libxml++/nodes/node.h>
+#include <libxml++/parsers/domparser.h>
 
 #include "core/App.h"
 #include "model/CircuitChild.h"
