@@ -291,17 +291,19 @@ void CircuitTab::on_clipboard_received(const Gtk::SelectionData& data) {
   if (result != ClipboardText::READ_OK) return;
 
   widget.deselectAll();
+  std::vector<CircuitChild*> pasted;
   for (CircuitChild* child : shownCircuit->children) {
     bool created = false;
     CircuitChildVisual* v = widget.visual->adjoinVisual(child, created);
     if (!v || !created) continue;
     widget.selectedVisuals.push_back(v);
     v->selected = true;
+    pasted.push_back(child);
   }
   bookUndoStep("Einfügen");
   changed(true);
   widget.on_selection_changed();
-  circuit->update();
+  circuit->updateAdded(pasted);
   updateAll();
 }
 
@@ -567,6 +569,8 @@ void CircuitTab::componentDrop(std::string type, int x, int y) {
   widget.mouseToCircuit(x, y, cx, cy);
   widget.visual->componentToArea(AREA_INNER, cx, cy, ax, ay);
   v->setPos(ax - v->width / 2, ay - v->height / 2);
+  // In step mode the ticks evaluate; a drop starts none.
+  if (CircuitChild::simtyp == 0) circuit->updateAdded({e});
 
   widget.deselectAll();
   widget.selectedVisuals.push_back(v);

@@ -177,6 +177,10 @@ void strokeWire(const Cairo::RefPtr<Cairo::Context>& ctx, const CircuitIO* p, co
 
 bool isNode(const CircuitChild* c) { return c != nullptr && c->type == "node"; }
 
+// Units left of a wire's end that take a dropped wire: the dot drawn there is two wide, one
+// more forgives an unsteady hand.
+constexpr int kEndDotReach = 3;
+
 }  // namespace
 
 // ---------------------------------------------------------------- CircuitChildVisual
@@ -522,6 +526,16 @@ CircuitChildVisual* CircuitContainerVisual::findVisual(CircuitChild* child) {
     return nullptr;
   }
   return it->second;
+}
+
+CircuitIO* CircuitContainerVisual::getOutputEndFromPoint(int x, int y) {
+  if (!elementAlive()) return nullptr;
+  for (CircuitIO* p : obj->outputs) {
+    const int64_t end = static_cast<int64_t>(width) + p->toX;
+    const int64_t rowTop = static_cast<int64_t>(p->toY) - spacing / 2;
+    if (x >= end - kEndDotReach && x < end && y >= rowTop && y < rowTop + spacing) return p;
+  }
+  return nullptr;
 }
 
 void CircuitContainerVisual::innerSize(int& w, int& h, Cairo::RefPtr<Cairo::Context> ctx, int x,

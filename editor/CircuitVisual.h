@@ -114,6 +114,9 @@ class CircuitContainerVisual : public CircuitChildVisual {
   void dropStaleVisuals();
   // The visual of a child, null when it has none (or its element is gone).
   CircuitChildVisual* findVisual(CircuitChild* child);
+  // The own output whose wires end at the point (box coordinates): in the dot that ends them,
+  // in the inner area just left of the output strip. Null elsewhere.
+  CircuitIO* getOutputEndFromPoint(int x, int y);
 
   CircuitContainer* container;
   sigc::signal<void, CircuitChildVisual*> signal_child_dropped;

@@ -585,7 +585,8 @@ CircuitIO* CircuitWidget::targetPinAt(int wx, int wy) {
   if (area != AREA_INNER) return nullptr;
   int childArea = 0, ax = 0, ay = 0;
   CircuitChildVisual* child = childAt(x, y, childArea, ax, ay);
-  if (child == nullptr || (childArea & AREA_INPUTS) == 0) return nullptr;
+  if (child == nullptr) return visual->getOutputEndFromPoint(cx, cy);
+  if ((childArea & AREA_INPUTS) == 0) return nullptr;
   return child->getInputFromPoint(ax, ay);
 }
 

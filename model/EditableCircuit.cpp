@@ -91,6 +91,12 @@ bool EditableCircuit::changeIOName(CircuitIO* pin, const std::string& newName) {
   return true;
 }
 
+void EditableCircuit::updateAdded(const std::vector<CircuitChild*>& added) {
+  if (simtyp == 0 && simulate)
+    for (CircuitChild* e : added) list_push(e);
+  update();
+}
+
 void EditableCircuit::removeIO(CircuitIO* pin) {
   if (!pin || pin->owner != this) return;
   if (pin->ioType == IO_INPUT) {

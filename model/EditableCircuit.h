@@ -3,6 +3,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 #include "model/CircuitContainer.h"
 
@@ -25,6 +26,11 @@ class EditableCircuit : public CircuitContainer {
   void removeIO(CircuitIO* pin);
   // Deletes a child; deleting a wire corner node joins the wire before it to the wires after it.
   void removeComponent(CircuitChild* e);
+
+  // update(), with elements just added to this circuit or to one inside it queued ahead in
+  // normal simulation: a run reaches an element only through its wired inputs, so a new one
+  // would keep values it does not compute. In step mode just update().
+  void updateAdded(const std::vector<CircuitChild*>& added);
 
   // A copy of this whole embedded circuit for target, not yet added to it.
   CircuitChild* clone(CircuitContainer* target) override;

@@ -37,7 +37,13 @@ void MainWindow::startStepTimer() {
 }
 
 void MainWindow::stopStepTimer() {
-  if (m_StepTimerConnection.connected()) m_StepTimerConnection.disconnect();
+  if (!m_StepTimerConnection.connected()) return;
+  m_StepTimerConnection.disconnect();
+  // Step mode is over: its text goes, and a later step mode reports its queue afresh. A timer
+  // stopped to be started again at once (new step time, a file opened) keeps mode and text.
+  if (CircuitChild::simtyp == 1) return;
+  m_Statusbar.pop(m_StatusContextDeque);
+  dequeEmpty = false;
 }
 
 bool MainWindow::on_step_timer() {

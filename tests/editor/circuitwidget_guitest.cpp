@@ -165,6 +165,20 @@ class Canvas {
   std::pair<int, int> ownOut(int k) {
     return {px(visual->width - 3), px(visual->top + k * visual->spacing + visual->spacing / 2)};
   }
+  // Widget pixel in the middle of circuit unit (cx, cy).
+  std::pair<int, int> unit(int cx, int cy) {
+    return {static_cast<int>((cx + 0.5) * widget.zoom), static_cast<int>((cy + 0.5) * widget.zoom)};
+  }
+  // Where the wires of own output k end: the end dot inside the canvas, left of the name.
+  std::pair<int, int> ownOutDot(int k, int offset = 1) {
+    CircuitIO* p = circuit.outputs.at(k);
+    return unit(visual->width + p->toX - offset, p->toY);
+  }
+  // Where the wires of own input k start: its dot right of the toggle and the name.
+  std::pair<int, int> ownInDot(int k, int offset = 0) {
+    CircuitIO* p = circuit.inputs.at(k);
+    return unit(visual->left + p->fromX + offset, p->fromY);
+  }
 
   // What the window shows now.
   Glib::RefPtr<Gdk::Pixbuf> shot() {
@@ -335,6 +349,53 @@ TEST(CircuitWidgetGui, RefusedAndRepeatedConnections) {
   EXPECT_EQ(c.count(STATE_CONNECTED), 1);
   EXPECT_EQ(g->inputs.at(0)->source, c.circuit.inputs.at(0));
   EXPECT_TRUE(c.circuit.inputs.at(1)->targets.empty());
+}
+
+// Wires are drawn into the dots of the circuit's own pins; there a wire is dropped or started
+// as on the pin's name, at any zoom. Beside a dot the canvas stays empty.
+TEST(CircuitWidgetGui, WiresEndAndStartOnTheDotsOfTheOwnPins) {
+  for (double zoom : {1.0, 2.0}) {
+    SCOPED_TRACE(zoom);
+    Canvas c;
+    c.circuit.addIn("a", 1, "", 0);
+    c.circuit.addOut("x", 1, "");
+    c.circuit.addOut("y", 1, "");
+    c.circuit.addOut("z", 1, "");
+    CircuitChild* n = c.add("not", 80, 20, "n");
+    CircuitChild* g = c.add("and", 80, 100, "g");
+    c.show();
+    c.widget.setZoom(zoom);
+    c.widget.update();
+    c.settle();
+    CircuitIO* x = c.circuit.outputs.at(0);
+    CircuitIO* y = c.circuit.outputs.at(1);
+    CircuitIO* z = c.circuit.outputs.at(2);
+
+    // Both units of the drawn dot take the wire.
+    auto nx = c.outPin(n, 0);
+    auto dot = c.ownOutDot(0, 1);
+    c.drag(nx.first, nx.second, dot.first, dot.second);
+    EXPECT_EQ(x->source, n->outputs.at(0));
+    EXPECT_EQ(x->value, 1) << "the own output shows the inverter's 1";
+    auto gx = c.outPin(g, 0);
+    dot = c.ownOutDot(1, 2);
+    c.drag(gx.first, gx.second, dot.first, dot.second);
+    EXPECT_EQ(y->source, g->outputs.at(0));
+    EXPECT_EQ(c.count(STATE_CONNECTED), 2);
+
+    // Well left of the dot lies the empty canvas.
+    c.states.clear();
+    dot = c.ownOutDot(2, 12);
+    c.drag(gx.first, gx.second, dot.first, dot.second);
+    EXPECT_EQ(z->source, nullptr);
+    EXPECT_TRUE(c.states.empty());
+
+    // The own input's dot starts a wire.
+    auto from = c.ownInDot(0);
+    auto ga = c.inPin(g, 0);
+    c.drag(from.first, from.second, ga.first, ga.second);
+    EXPECT_EQ(g->inputs.at(0)->source, c.circuit.inputs.at(0));
+  }
 }
 
 TEST(CircuitWidgetGui, OwnInputTogglesByButtonAndWidthIsRespected) {

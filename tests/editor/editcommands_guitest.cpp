@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <gdk/gdk.h>
+#include <gdkmm/pixbuf.h>
 #include <glib.h>
 #include <glibmm/main.h>
 #include <gtkmm/clipboard.h>
@@ -1056,6 +1057,110 @@ TEST_F(EditCommands, DropThatMakesNothingVisibleChangesNothing) {
   EXPECT_TRUE(page.tab->shownCircuit->children.empty());
   EXPECT_EQ(page.steps(), 1u);
   EXPECT_FALSE(page.tab->modified);
+}
+
+// ---------------------------------------------------------------- new elements computed
+
+// Pixels of the pin red inside the element's box: a NOT gate shows its 1 in its output stub,
+// its bubble and its output name.
+int redPixels(Page& page, CircuitChild* e) {
+  settle();
+  CircuitChildVisual* v = page.visualOf(e);
+  const double zoom = page.tab->widget.zoom;
+  Glib::RefPtr<Gdk::Pixbuf> shot = Gdk::Pixbuf::create(
+      Glib::RefPtr<Gdk::Drawable>(page.tab->widget.get_window()), static_cast<int>(v->absX * zoom),
+      static_cast<int>(v->absY * zoom), static_cast<int>(v->width * zoom) + 1,
+      static_cast<int>(v->height * zoom) + 1);
+  int n = 0;
+  for (int y = 0; y < shot->get_height(); ++y)
+    for (int x = 0; x < shot->get_width(); ++x) {
+      const guint8* p = shot->get_pixels() + y * shot->get_rowstride() + x * shot->get_n_channels();
+      if (p[0] > p[1] + 60 && p[0] > p[2] + 60) ++n;
+    }
+  return n;
+}
+
+// Two NOT gates in a row, the first with an input that no wire reaches.
+const char kTwoInverters[] =
+    "<r><component name=\"n1\" cirid=\"not\" x=\"40\" y=\"40\"/>"
+    "<component name=\"n2\" cirid=\"not\" x=\"160\" y=\"40\"/>"
+    "<connect from=\"n1.x\" to=\"n2.a\"/></r>";
+
+// However an element comes onto the canvas, in normal simulation it shows at once what it
+// computes, also when no wire reaches its inputs, and what it drives follows.
+TEST_F(EditCommands, NewElementsShowWhatTheyComputeAtOnce) {
+  {
+    SCOPED_TRACE("drop");
+    Page page;
+    page.tab->componentDrop("not", 120, 100);
+    CircuitChild* n = page.child("not_0");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->getOutputValue("x"), 1);
+    EXPECT_GT(redPixels(page, n), 0) << "the canvas shows the 1";
+    EXPECT_TRUE(CircuitChild::getDeque().empty());
+  }
+  {
+    SCOPED_TRACE("paste");
+    Page page;
+    xclipServe(kTwoInverters);
+    ASSERT_TRUE(page.paste());
+    ASSERT_TRUE(page.child("n1") && page.child("n2"));
+    EXPECT_EQ(page.child("n1")->getOutputValue("x"), 1);
+    EXPECT_EQ(page.child("n2")->getInput("a")->value, 1);
+    EXPECT_EQ(page.child("n2")->getOutputValue("x"), 0);
+    EXPECT_GT(redPixels(page, page.child("n1")), 0);
+    EXPECT_TRUE(CircuitChild::getDeque().empty());
+    takeClipboardBack();
+  }
+  {
+    SCOPED_TRACE("duplicate");
+    Page page;
+    CircuitChild* original = page.add("not", 40, 40);
+    page.select({original});
+    const size_t before = page.steps();
+    page.tab->command_clone();
+    ASSERT_TRUE(pumpUntil([&] { return page.steps() > before; }));
+    ASSERT_EQ(page.tab->widget.selectedVisuals.size(), 1u);
+    CircuitChild* copy = page.tab->widget.selectedVisuals.front()->getObj();
+    ASSERT_NE(copy, original);
+    EXPECT_EQ(copy->getOutputValue("x"), 1);
+    EXPECT_TRUE(CircuitChild::getDeque().empty());
+  }
+}
+
+// In step mode adding an element starts no run: a drop queues nothing, a paste only the circuit,
+// as before; the ticks then compute the new elements one generation at a time.
+TEST_F(EditCommands, InStepModeNewElementsWaitForTheTicks) {
+  struct ModeGuard {
+    ModeGuard() { CircuitChild::simtyp = 1; }
+    ~ModeGuard() {
+      while (!CircuitChild::getDeque().empty()) CircuitChild::step();
+      CircuitChild::simtyp = 0;
+    }
+  } stepMode;
+  Page page;
+  page.tab->componentDrop("not", 120, 100);
+  CircuitChild* dropped = page.child("not_0");
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_EQ(dropped->getOutputValue("x"), 0);
+  EXPECT_TRUE(CircuitChild::getDeque().empty());
+
+  xclipServe(kTwoInverters);
+  ASSERT_TRUE(page.paste());
+  takeClipboardBack();
+  ASSERT_TRUE(page.child("n1") && page.child("n2"));
+  CircuitIO* n1 = page.child("n1")->getOutput("x");
+  CircuitIO* n2 = page.child("n2")->getOutput("x");
+  EXPECT_EQ(CircuitChild::getDeque(), (std::deque<CircuitChild*>{page.tab->circuit}));
+  EXPECT_EQ(n1->value, 0);
+  CircuitChild::step();  // the circuit queues its children
+  EXPECT_EQ(n1->value, 0);
+  CircuitChild::step();  // each child once
+  EXPECT_EQ(n1->value, 1);
+  EXPECT_EQ(dropped->getOutputValue("x"), 1);
+  ASSERT_FALSE(CircuitChild::getDeque().empty()) << "the second inverter follows";
+  while (!CircuitChild::getDeque().empty()) CircuitChild::step();
+  EXPECT_EQ(n2->value, 0);
 }
 
 TEST_F(EditCommands, EmbedSaysItIsNotThere) {

@@ -288,6 +288,11 @@ class StepDialogs : public testsupport::MainWindowFixture {
     gdk_test_simulate_button(win, x, y, 1, GdkModifierType(0), GDK_BUTTON_PRESS);
     gdk_test_simulate_button(win, x, y, 1, GdkModifierType(0), GDK_BUTTON_RELEASE);
   }
+  // The text the status bar shows now, whichever context wrote it.
+  std::string status() {
+    std::vector<Gtk::Label*> labels = all<Gtk::Label>(*window->m_Statusbar.get_message_area());
+    return labels.empty() ? std::string() : std::string(labels.front()->get_text());
+  }
   // Runs the main loop until the step text is pushed, at most seconds long.
   bool waitText(const std::string& text, int seconds = 10) {
     quitOnText = text;
@@ -426,6 +431,46 @@ TEST_F(StepDialogs, StepModeFromTheDialogAdvancesOneGenerationPerTick) {
   clickSwitch(tab);
   settle();
   EXPECT_EQ(led->value, 0);
+  EXPECT_EQ(errors(), "");
+}
+
+// "Schritt fertig." stays only while step mode runs: back in normal simulation the window's own
+// text shows again, and step mode begun anew reports its empty queue again.
+TEST_F(StepDialogs, TheStepTextLeavesTheStatusBarWithStepMode) {
+  CircuitTab* tab = window->openCircuit(chainFile, "");
+  ASSERT_NE(tab, nullptr);
+  settle();
+  const std::string normal = status();
+  EXPECT_EQ(normal.find("Schritt"), std::string::npos) << normal;
+  auto choose = [this](const char* typ) {
+    settings([typ](Gtk::Dialog& d) {
+      chooseType(d, typ);
+      click(*buttonLabelled(d, "gtk-ok"));
+    });
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    choose("step");
+    ASSERT_TRUE(window->m_StepTimerConnection.connected());
+    ASSERT_TRUE(waitText("Schritt fertig.", 30));
+    EXPECT_EQ(status(), "Schritt fertig.");
+    choose("normal");
+    EXPECT_FALSE(window->m_StepTimerConnection.connected());
+    EXPECT_EQ(status(), normal);
+  }
+
+  // A timer restarted within step mode, as a new step time does it, keeps telling the mode.
+  choose("step");
+  ASSERT_TRUE(waitText("Schritt fertig.", 30));
+  clickSwitch(tab);
+  ASSERT_TRUE(waitText("Schritt wird simuliert ...", 30));
+  window->stopStepTimer();
+  window->startStepTimer();
+  EXPECT_EQ(status(), "Schritt wird simuliert ...");
+  ASSERT_TRUE(waitText("Schritt fertig.", 30));
+  window->stopStepTimer();
+  window->startStepTimer();
+  EXPECT_EQ(status(), "Schritt fertig.");
   EXPECT_EQ(errors(), "");
 }
 
