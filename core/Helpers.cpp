@@ -164,12 +164,13 @@ void removeLeftovers(const std::string& dir, const std::string& prefix) {
   }
 }
 
-std::string linkTarget(const std::string& path) {
+// The file a symbolic link leads to; false, with errno set, when it leads nowhere.
+bool linkTarget(const std::string& path, std::string& target) {
   char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  std::string result(resolved);
+  if (resolved == nullptr) return false;
+  target = resolved;
   std::free(resolved);
-  return result;
+  return true;
 }
 
 // A file being written beside its final place under a hidden temporary name.
@@ -235,7 +236,8 @@ bool replaceFile(const std::string& path, const std::function<void(const FileWri
   struct stat st;
   bool exists = ::lstat(path.c_str(), &st) == 0;
   if (exists && S_ISLNK(st.st_mode)) {
-    target = linkTarget(path);
+    // A link that leads nowhere is neither followed nor replaced.
+    if (!linkTarget(path, target)) return failWith(reason, errno);
     exists = ::stat(target.c_str(), &st) == 0;
   }
   if (exists) {

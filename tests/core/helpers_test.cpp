@@ -214,6 +214,13 @@ TEST(Helpers, OnlyRegularFilesAreOpened) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
   }
   EXPECT_EQ(listDir(dir), (std::vector<std::string>{".lock", "link"}));
+
+  // A link that leads nowhere stays a link.
+  ASSERT_EQ(symlink((dir + "/fehlt/ziel").c_str(), (dir + "/dangling").c_str()), 0);
+  EXPECT_EQ(replace(dir + "/dangling"), g_strerror(ENOENT));
+  struct stat st;
+  ASSERT_EQ(lstat((dir + "/dangling").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST(Helpers, RegularFilesAreReadAndAppended) {
