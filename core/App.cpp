@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include <glib.h>
 #include <glib/gstdio.h>
 #include <giomm/error.h>
 #include <giomm/file.h>
@@ -202,11 +203,18 @@ bool App::saveSettings() {
 bool App::loadSettings() {
   const std::string path = system_lumox_path + kSettingsFile;
   std::cout << "Lade Einstellungen (" << path << ")..." << std::endl;
-  if (FileExists(path)) {
+  std::string text, reason;
+  if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+    std::cout << "Konnte Einstellungen nicht lesen. Das ist beim ersten Programmstart i.O."
+              << std::endl;
+  } else if (!readRegularFile(path, text, reason)) {
+    std::cerr << "Einstellungsdatei " << path << " kann nicht gelesen werden: " << reason << "."
+              << std::endl;
+  } else {
     try {
       xmlpp::DomParser parser;
       makeParserSafe(parser);
-      parser.parse_file(path);
+      parser.parse_memory_raw(reinterpret_cast<const unsigned char*>(text.data()), text.size());
       const xmlpp::Element* root = parser.get_document()->get_root_node();
       if (root == nullptr) throw xmlpp::parse_error("no root element");
       Complex2::loadNew = leadingNumber(root->get_attribute_value("version")) > 1;
@@ -220,9 +228,6 @@ bool App::loadSettings() {
       std::cout << e.what() << std::endl;
     }
     Complex2::loadNew = false;
-  } else {
-    std::cout << "Konnte Einstellungen nicht lesen. Das ist beim ersten Programmstart i.O."
-              << std::endl;
   }
   updatePaths();
   return true;

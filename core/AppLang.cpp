@@ -1,6 +1,7 @@
 // Translation of German texts through the chosen language file.
-#include <fstream>
 #include <iostream>
+
+#include <glib.h>
 
 #include <libxml++/libxml++.h>
 
@@ -29,8 +30,9 @@ std::string App::t(const std::string& text) {
   if (it != texts.end()) return it->second;
   const std::string lang = chosenLanguage();
   if (!lang.empty() && lang != kGerman) {
-    std::ofstream misses(kMissesFile, std::ios::app | std::ios::binary);
-    if (misses) misses << "<t id=\"" << text << "\">" << text << "</t>\n";
+    // A note for translators only: where it cannot be kept, it is skipped without a report.
+    std::string reason;
+    appendToFile(kMissesFile, "<t id=\"" + text + "\">" + text + "</t>\n", reason);
   }
   return text;
 }
@@ -38,14 +40,20 @@ std::string App::t(const std::string& text) {
 void App::loadLang(const std::string& file) {
   const std::string path = etc_lumox_path + "/" + file;
   // Only a file of the data folder itself may be loaded; the name comes from the settings file.
-  if (file.find('/') != std::string::npos || !FileExists(path)) {
+  if (file.find('/') != std::string::npos || !g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
     std::cerr << "Lang: " << path << "not found!" << std::endl;
+    return;
+  }
+  std::string text, reason;
+  if (!readRegularFile(path, text, reason)) {
+    std::cerr << "Sprachdatei " << path << " kann nicht gelesen werden: " << reason << "."
+              << std::endl;
     return;
   }
   try {
     xmlpp::DomParser parser;
     makeParserSafe(parser);
-    parser.parse_file(path);
+    parser.parse_memory_raw(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     const xmlpp::Element* root = parser.get_document()->get_root_node();
     if (root == nullptr) return;
     for (const xmlpp::Node* node : root->get_children("t")) {

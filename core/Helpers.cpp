@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -42,11 +43,96 @@ bool FileExists(const std::string& path) {
 
 bool FileNotExists(const std::string& path) { return !FileExists(path); }
 
+namespace {
+
+const char kNotRegular[] = "keine gewöhnliche Datei";
+
+bool failWith(std::string& reason, int error) {
+  reason = g_strerror(error);
+  return false;
+}
+
+// A folder is named as the system names it.
+int refuse(std::string& reason, mode_t mode) {
+  if (S_ISDIR(mode))
+    failWith(reason, EISDIR);
+  else
+    reason = kNotRegular;
+  return -1;
+}
+
+// All of the bytes, or the error that stopped them.
+int writeAll(int fd, const char* p, size_t left) {
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int openRegularFile(const std::string& path, int flags, std::string& reason) {
+  // A fifo or device is not even opened; the check after opening covers one put there since.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse(reason, st.st_mode);
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse(reason, st.st_mode);
+    failWith(reason, error);
+    return -1;
+  }
+  const bool statted = ::fstat(fd, &st) == 0;
+  if (!statted || !S_ISREG(st.st_mode)) {
+    const int error = errno;
+    ::close(fd);
+    if (statted) return refuse(reason, st.st_mode);
+    failWith(reason, error);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+bool readRegularFile(const std::string& path, std::string& text, std::string& reason,
+                     int flags) {
+  const int fd = openRegularFile(path, O_RDONLY | flags, reason);
+  if (fd < 0) return false;
+  text.clear();
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  int error = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return error == 0 || failWith(reason, error);
+}
+
+bool appendToFile(const std::string& path, const std::string& text, std::string& reason) {
+  const int fd = openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, reason);
+  if (fd < 0) return false;
+  int error = writeAll(fd, text.data(), text.size());
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error == 0 || failWith(reason, error);
+}
+
 bool isFileWritable(const std::string& path) {
-  std::ofstream f(path.c_str(), std::ios::out | std::ios::app);
-  bool ok = f.is_open();
-  f.close();
-  return ok;
+  std::string reason;
+  const int fd = openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, reason);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 namespace {
@@ -54,11 +140,6 @@ namespace {
 // Temporary files are named "." + base + kTempMark + six letters or digits (mkostemp's XXXXXX).
 const char kTempMark[] = ".tmp-";
 const size_t kTempRandom = 6;
-
-bool failWith(std::string& reason, int error) {
-  reason = g_strerror(error);
-  return false;
-}
 
 bool isTemporaryOf(const std::string& name, const std::string& prefix) {
   if (name.size() != prefix.size() + kTempRandom || name.compare(0, prefix.size(), prefix) != 0)
@@ -83,12 +164,68 @@ void removeLeftovers(const std::string& dir, const std::string& prefix) {
   }
 }
 
-std::string linkTarget(const std::string& path) {
+// The file a symbolic link leads to; false, with errno set, when it leads nowhere.
+bool linkTarget(const std::string& path, std::string& target) {
   char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  std::string result(resolved);
+  if (resolved == nullptr) return false;
+  target = resolved;
   std::free(resolved);
-  return result;
+  return true;
+}
+
+// A file being written beside its final place under a hidden temporary name.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& target) {
+    const std::string::size_type slash = target.rfind('/');
+    if (slash != std::string::npos) m_dir = slash == 0 ? "/" : target.substr(0, slash);
+    m_prefix = "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + kTempMark;
+  }
+  ~TemporaryFile() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (!m_path.empty()) ::unlink(m_path.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // Writes the whole file with that mode and closes it; 0 or the error.
+  int write(mode_t mode, const std::function<void(const FileWrite&)>& produce) {
+    std::string tmpl = m_dir + "/" + m_prefix + std::string(kTempRandom, 'X');
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (m_fd < 0) return errno;
+    m_path = name.data();
+    int error = ::fchmod(m_fd, mode) != 0 ? errno : 0;
+    const int fd = m_fd;
+    const FileWrite write = [fd, &error](const char* p, size_t size) {
+      if (error == 0) error = writeAll(fd, p, size);
+      return error == 0;
+    };
+    if (error == 0) produce(write);
+    if (error == 0 && ::fsync(m_fd) != 0) error = errno;
+    if (::close(m_fd) != 0 && error == 0) error = errno;
+    m_fd = -1;
+    return error;
+  }
+  const std::string& path() const { return m_path; }
+  // The file has its final name now; what killed writes of that name left goes too.
+  void done() {
+    m_path.clear();
+    removeLeftovers(m_dir, m_prefix);
+  }
+
+ private:
+  std::string m_dir = ".";
+  std::string m_prefix;
+  std::string m_path;
+  int m_fd = -1;
+};
+
+mode_t defaultMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
 }  // namespace
@@ -99,71 +236,49 @@ bool replaceFile(const std::string& path, const std::function<void(const FileWri
   struct stat st;
   bool exists = ::lstat(path.c_str(), &st) == 0;
   if (exists && S_ISLNK(st.st_mode)) {
-    target = linkTarget(path);
+    // A link that leads nowhere is neither followed nor replaced.
+    if (!linkTarget(path, target)) return failWith(reason, errno);
     exists = ::stat(target.c_str(), &st) == 0;
   }
   if (exists) {
     // A file that may not be written is not replaced either.
-    int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return failWith(reason, errno);
+    const int fd = openRegularFile(target, O_WRONLY | O_APPEND, reason);
+    if (fd < 0) return false;
     ::close(fd);
   }
-  std::string dir = ".";
-  std::string::size_type slash = target.rfind('/');
-  if (slash != std::string::npos) dir = slash == 0 ? "/" : target.substr(0, slash);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  const std::string prefix = "." + base + kTempMark;
-  std::string tmpl = dir + "/" + prefix + std::string(kTempRandom, 'X');
-  std::vector<char> tmp(tmpl.begin(), tmpl.end());
-  tmp.push_back('\0');
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return failWith(reason, errno);
-  mode_t mode = 0666;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
-  }
-  int error = 0;
-  if (::fchmod(fd, mode) != 0) error = errno;
-  const FileWrite write = [fd, &error](const char* p, size_t left) {
-    while (error == 0 && left > 0) {
-      ssize_t n = ::write(fd, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        error = errno;
-      } else if (n == 0) {
-        error = EIO;
-      } else {
-        p += n;
-        left -= static_cast<size_t>(n);
-      }
-    }
-    return error == 0;
-  };
-  try {
-    if (error == 0) produce(write);
-  } catch (...) {
-    ::close(fd);
-    ::unlink(tmp.data());
-    throw;
-  }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(tmp.data(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(tmp.data());
-    return failWith(reason, error);
-  }
-  removeLeftovers(dir, prefix);
+  TemporaryFile tmp(target);
+  int error = tmp.write(exists ? st.st_mode & 07777 : defaultMode(), produce);
+  if (error == 0 && ::rename(tmp.path().c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) return failWith(reason, error);
+  tmp.done();
   return true;
 }
 
 bool replaceFile(const std::string& path, const std::string& text, std::string& reason) {
   return replaceFile(path, [&text](const FileWrite& write) { write(text.data(), text.size()); },
                      reason);
+}
+
+bool createFile(const std::string& path, const std::string& text, bool& taken,
+                std::string& reason) {
+  taken = false;
+  TemporaryFile tmp(path);
+  int error =
+      tmp.write(defaultMode(), [&text](const FileWrite& write) { write(text.data(), text.size()); });
+  if (error == 0 && ::link(tmp.path().c_str(), path.c_str()) != 0) {
+    error = errno;
+    // Where the file system has no hard links, the rename that never replaces.
+    if ((error == EPERM || error == EOPNOTSUPP) &&
+        ::renameat2(AT_FDCWD, tmp.path().c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+      error = 0;
+  }
+  if (error != 0) {
+    taken = error == EEXIST;
+    return failWith(reason, error);
+  }
+  ::unlink(tmp.path().c_str());
+  tmp.done();
+  return true;
 }
 
 xmlpp::Element* getFirstElement(xmlpp::Element* element, const std::string& name) {

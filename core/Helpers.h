@@ -22,13 +22,26 @@ bool DirectoryExists(const char* path);
 // True when the path is a regular file (symbolic links followed).
 bool FileExists(const std::string& path);
 bool FileNotExists(const std::string& path);
-// Opens the file for appending (creating it empty when missing); true when that worked.
+// Opens the file for appending (creating it empty when missing); true when that worked and it is
+// a regular file.
 bool isFileWritable(const std::string& path);
+
+// Opens path (flags as for open(2); O_CREAT makes a missing file with 0666 less the umask) only
+// when it is a regular file, and never waits on a fifo or device to get there. -1 otherwise;
+// reason then holds why.
+int openRegularFile(const std::string& path, int flags, std::string& reason);
+// The whole content of a regular file; false otherwise, with reason. flags adds to O_RDONLY
+// (O_NOFOLLOW, say).
+bool readRegularFile(const std::string& path, std::string& text, std::string& reason,
+                     int flags = 0);
+// Adds text at the end of a regular file, making the file when missing.
+bool appendToFile(const std::string& path, const std::string& text, std::string& reason);
 
 // Writes text to a hidden temporary file beside path and renames it over path, so that a failed
 // write leaves the old file whole; an existing file keeps its permissions, a symbolic link is
-// followed. A success also removes what earlier writes of the same path, killed half way, left
-// behind. False when any step failed; reason then holds the system's text for it.
+// followed (one that leads nowhere fails). Anything but a regular file there is left alone. A success also removes what earlier
+// writes of the same path, killed half way, left behind. False when any step failed; reason
+// then holds the text for it.
 bool replaceFile(const std::string& path, const std::string& text, std::string& reason);
 // Takes the next bytes of a file being written; false once writing failed (the rest is dropped).
 typedef std::function<bool(const char* data, size_t size)> FileWrite;
@@ -36,6 +49,12 @@ typedef std::function<bool(const char* data, size_t size)> FileWrite;
 // called once and hands its bytes in order to write.
 bool replaceFile(const std::string& path, const std::function<void(const FileWrite&)>& produce,
                  std::string& reason);
+
+// Writes text to a new file at path, never over an existing one: written beside it and linked
+// to its name once whole. False when any step failed; taken then tells whether a file of that
+// name was there, and reason holds the text.
+bool createFile(const std::string& path, const std::string& text, bool& taken,
+                std::string& reason);
 
 // First child element of that name, or null.
 xmlpp::Element* getFirstElement(xmlpp::Element* element, const std::string& name);

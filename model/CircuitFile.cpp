@@ -1,5 +1,6 @@
 // Reading and writing circuit files and circuit bodies.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <glib.h>
 #include <libxml++/libxml++.h>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -214,24 +215,6 @@ std::string canonicalPath(const std::string& path) {
   return result;
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  // In one piece where the size is known; a pipe or the like byte by byte.
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size > 0) {
-    in.seekg(0, std::ios::beg);
-    bytes.resize(static_cast<size_t>(size));
-    in.read(&bytes[0], size);
-    if (in.gcount() == size && in.peek() == std::char_traits<char>::eof()) return !in.bad();
-    in.clear();
-  }
-  in.clear();
-  in.seekg(0, std::ios::beg);
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
 
 std::string oneLine(std::string text) {
   for (char& c : text)
@@ -270,6 +253,22 @@ int hasContent(int fd) {
     if (std::string_view(buffer, static_cast<size_t>(n)).find_first_not_of(" \t\r\n") !=
         std::string_view::npos)
       return ::lseek(fd, 0, SEEK_SET) == 0 ? 1 : -1;
+  }
+}
+
+// The whole file from its start, read again through the same open file.
+bool readWholeFile(int fd, std::string& bytes) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+  bytes.clear();
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    bytes.append(buffer, static_cast<size_t>(n));
   }
 }
 
@@ -954,9 +953,9 @@ class HeldOutput {
 
 // The whole file parsed into one document: for a file the streamed reading refused, so that it
 // loads, or fails in the parser's own words, as it does as a document.
-bool loadDocument(CircuitContainer& circuit, const std::string& path) {
+bool loadDocument(CircuitContainer& circuit, const std::string& path, int fd) {
   std::string bytes;
-  if (!readWholeFile(path, bytes)) {
+  if (!readWholeFile(fd, bytes)) {
     std::cerr << "Die Datei " << path << " kann nicht gelesen werden." << std::endl;
     return false;
   }
@@ -1099,7 +1098,7 @@ bool CircuitContainer::loadFromDomDocument(xmlpp::Document* doc) {
 }
 
 bool CircuitContainer::loadFile(const std::string& path) {
-  if (FileNotExists(path)) {
+  if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
     std::cerr << "Datei " << path << " existiert nicht." << std::endl;
     return false;
   }
@@ -1116,8 +1115,13 @@ bool CircuitContainer::loadFile(const std::string& path) {
               << numberText(kMaxFileNesting) << " Ebenen tief ineinander verschachtelt." << std::endl;
     return false;
   }
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  int content = file.fd < 0 ? -1 : hasContent(file.fd);
+  std::string reason;
+  FileHandle file(openRegularFile(path, O_RDONLY, reason));
+  if (file.fd < 0) {
+    std::cerr << "Die Datei " << path << " kann nicht gelesen werden: " << reason << "." << std::endl;
+    return false;
+  }
+  int content = hasContent(file.fd);
   if (content < 0) {
     std::cerr << "Die Datei " << path << " kann nicht gelesen werden." << std::endl;
     return false;
@@ -1141,7 +1145,7 @@ bool CircuitContainer::loadFile(const std::string& path) {
     if (result == FileStream::LOADED) return true;
     App::missingComponents.swap(missing);
     if (result == FileStream::INCOMPLETE) return incomplete(path);
-    return loadDocument(*this, path);
+    return loadDocument(*this, path, file.fd);
   } catch (const std::string& text) {
     std::cerr << "Beim Laden der Datei " << path << ": " << text << std::endl;
   } catch (const std::exception& ex) {

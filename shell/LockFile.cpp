@@ -65,17 +65,46 @@ bool LockFile::isRunning(const std::string& process) {
   return startTime(pid) == start;
 }
 
-std::string LockFile::recordedProcess(const std::string& lockPath) {
+namespace {
+
+// What a lock file records; nothing when it cannot be read.
+struct LockRecord {
+  std::string process;
+  std::vector<Project::KeptTab> kept;
+};
+
+LockRecord readRecord(const std::string& lockPath) {
+  LockRecord record;
+  std::string text, reason;
+  if (!readRegularFile(lockPath, text, reason)) return record;
   try {
     xmlpp::DomParser parser;
     makeParserSafe(parser);
     QuietXmlErrors quiet;
-    parser.parse_file(lockPath);
+    parser.parse_memory_raw(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     const xmlpp::Element* root = parser.get_document() ? parser.get_document()->get_root_node() : nullptr;
-    return root ? std::string(root->get_attribute_value("process")) : std::string();
+    if (root) {
+      record.process = root->get_attribute_value("process");
+      record.kept = Project::keptOf(root);
+    }
   } catch (const std::exception&) {
-    return std::string();
   }
+  return record;
+}
+
+// The lock file with the kept tabs alone and no process: one left for the next start's recovery.
+void writeKept(const std::vector<Project::KeptTab>& kept) {
+  Project lock("", false);
+  lock.setFilename(".lock");
+  lock.setDir(App::home_lumox_path);
+  lock.setKept(kept);
+  lock.saveProjectFile(std::vector<Project::Tab>());
+}
+
+}  // namespace
+
+std::string LockFile::recordedProcess(const std::string& lockPath) {
+  return readRecord(lockPath).process;
 }
 
 bool LockFile::heldByOther() {
@@ -84,20 +113,35 @@ bool LockFile::heldByOther() {
   return process != thisProcess() && isRunning(process);
 }
 
+void LockFile::keep(const std::vector<Project::KeptTab>& kept) {
+  if (kept.empty())
+    g_unlink(path().c_str());
+  else
+    writeKept(kept);
+}
+
 void LockFile::removeOwn() {
-  if (FileExists(path()) && recordedProcess(path()) == thisProcess()) g_unlink(path().c_str());
+  if (!FileExists(path())) return;
+  const LockRecord record = readRecord(path());
+  if (record.process != thisProcess()) return;
+  // Kept tabs outlive the run that carried them.
+  keep(record.kept);
 }
 
 void App::updateLock() {
   if (home_lumox_path.empty()) return;
   const std::string lock = LockFile::path();
+  const LockRecord record = readRecord(lock);
   // A lock of another process (running, or crashed and waiting for the next start's recovery)
-  // is not ours to replace.
-  if (FileExists(lock) && LockFile::recordedProcess(lock) != LockFile::thisProcess()) return;
+  // is not ours to replace; one that a recovery left with kept tabs alone is carried on.
+  if (FileExists(lock) && record.process != LockFile::thisProcess() &&
+      !(record.process.empty() && !record.kept.empty()))
+    return;
   Project project("", false);
   project.setFilename(".lock");
   project.setDir(home_lumox_path);
   if (pWindow && pWindow->m_pProject) project.setName(pWindow->m_pProject->getName());
   project.setProcess(LockFile::thisProcess());
+  project.setKept(record.kept);
   project.save();
 }

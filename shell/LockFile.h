@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "shell/Project.h"
 
 class LockFile {
  public:
@@ -17,6 +20,9 @@ class LockFile {
   static std::string recordedProcess(const std::string& lockPath);
   // True when the lock file exists and records another process that is running now.
   static bool heldByOther();
-  // Deletes the lock file when it is this process's own.
+  // Ends a recovery: the lock file goes, unless tabs' snapshots were kept; it then lists those
+  // alone, so that the next start offers them again.
+  static void keep(const std::vector<Project::KeptTab>& kept);
+  // Deletes the lock file when it is this process's own, all but the kept tabs it lists.
   static void removeOwn();
 };

@@ -69,10 +69,16 @@ void Project::setProcess(const std::string& process) { m_Process = process; }
 bool Project::loadProjectFile() {
   const std::string path = getProjectFilePath();
   m_LoadFailed = true;
+  std::string text, why;
+  if (!readRegularFile(path, text, why)) {
+    std::cerr << "Die Projektdatei " << path << " kann nicht gelesen werden: " << why << "."
+              << std::endl;
+    return false;
+  }
   try {
     makeParserSafe(m_Parser);
     QuietXmlErrors quiet;
-    m_Parser.parse_file(path);
+    m_Parser.parse_memory_raw(reinterpret_cast<const unsigned char*>(text.data()), text.size());
   } catch (const std::exception& e) {
     std::string reason = e.what();
     for (char& c : reason)
@@ -132,6 +138,25 @@ std::string Project::getProcess() {
   return root ? std::string(root->get_attribute_value("process")) : std::string();
 }
 
+void Project::setKept(const std::vector<KeptTab>& kept) { m_Kept = kept; }
+
+std::vector<Project::KeptTab> Project::getKept() {
+  xmlpp::Document* doc = m_Parser.get_document();
+  return keptOf(doc ? doc->get_root_node() : nullptr);
+}
+
+std::vector<Project::KeptTab> Project::keptOf(const xmlpp::Element* root) {
+  std::vector<KeptTab> kept;
+  const xmlpp::Element* list =
+      root ? getFirstElement(const_cast<xmlpp::Element*>(root), "kept") : nullptr;
+  if (list == nullptr) return kept;
+  for (const xmlpp::Node* node : list->get_children("tab"))
+    if (const xmlpp::Element* e = dynamic_cast<const xmlpp::Element*>(node))
+      kept.push_back(
+          KeptTab{readId(e->get_attribute_value("id")), e->get_attribute_value("project"), textOf(e)});
+  return kept;
+}
+
 bool Project::saveProjectFile() {
   std::vector<Tab> tabs;
   if (App::pWindow) {
@@ -173,6 +198,15 @@ bool Project::saveProjectFile(const std::vector<Tab>& tabs) {
       xmlpp::Element* e = list->add_child("tab");
       e->set_attribute("id", std::to_string(tab.id));
       e->add_child_text(tab.name);
+    }
+    if (!m_Kept.empty()) {
+      xmlpp::Element* kept = root->add_child("kept");
+      for (const KeptTab& tab : m_Kept) {
+        xmlpp::Element* e = kept->add_child("tab");
+        e->set_attribute("id", std::to_string(tab.id));
+        e->set_attribute("project", tab.project);
+        e->add_child_text(tab.name);
+      }
     }
     // No encoding named: the library then writes every character outside ASCII as a
     // character reference.

@@ -15,6 +15,14 @@ class Project {
     std::string name;
   };
 
+  // A tab of an earlier run whose snapshots a recovery kept after its copy failed, with the
+  // project name its copy is named after. Only the lock file lists them.
+  struct KeptTab {
+    std::uint64_t id;
+    std::string project;
+    std::string name;
+  };
+
   // Splits path into folder and file name; with load, reads the file (result ignored).
   Project(const std::string& path, bool load);
   virtual ~Project();
@@ -47,6 +55,11 @@ class Project {
   // save. Only the lock file carries one.
   void setProcess(const std::string& process);
   std::string getProcess();
+  // The kept tabs: written when set, read back from the last load or save.
+  void setKept(const std::vector<KeptTab>& kept);
+  std::vector<KeptTab> getKept();
+  // The kept tabs a project file's root lists.
+  static std::vector<KeptTab> keptOf(const xmlpp::Element* root);
 
  private:
   // Copies one file into the current circuit folder; the error text, empty on success.
@@ -57,5 +70,6 @@ class Project {
   std::string m_Dir;
   std::string m_Name;
   std::string m_Process;
+  std::vector<KeptTab> m_Kept;
   bool m_LoadFailed;
 };

@@ -1,5 +1,6 @@
 #include "shell/Recovery.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,9 +10,6 @@
 #include <utility>
 
 #include <glib/gstdio.h>
-#include <giomm/error.h>
-#include <giomm/file.h>
-#include <giomm/init.h>
 #include <glibmm/fileutils.h>
 
 #include "core/App.h"
@@ -92,18 +90,48 @@ std::string Recovery::newest(const std::vector<std::string>& snapshots) {
   return best.empty() ? fallback : best;
 }
 
+namespace {
+
+std::string plainProject(const std::string& project) {
+  if (project.empty() || isPlainName(project)) return project;
+  std::cerr << "Der Projektname \"" << project
+            << "\" der Sperrdatei ist kein einfacher Name und wird im Namen der Kopien"
+               " weggelassen."
+            << std::endl;
+  return std::string();
+}
+
+std::string plainTabName(const std::string& name) {
+  if (name == "." || isPlainName(name)) return name;
+  std::cerr << "Der Tab-Name \"" << name
+            << "\" der Sperrdatei ist kein einfacher Dateiname; die Schaltung wird unter"
+               " einem anderen Namen wiederhergestellt."
+            << std::endl;
+  return ".";
+}
+
+// Only a regular file itself is a snapshot: a link could lead out of the work folder.
+bool isSnapshotFile(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISREG(st.st_mode)) return true;
+  std::cerr << "Die Sicherung " << path
+            << " ist keine gewöhnliche Datei und wird nicht wiederhergestellt." << std::endl;
+  return false;
+}
+
+}  // namespace
+
 std::vector<Recovery::Item> Recovery::collect(const std::string& lockPath) {
   Project lock(lockPath, true);
-  std::string project = lock.getName();
-  if (!project.empty() && !isPlainName(project)) {
-    std::cerr << "Der Projektname \"" << project
-              << "\" der Sperrdatei ist kein einfacher Name und wird im Namen der Kopien"
-                 " weggelassen."
-              << std::endl;
-    project.clear();
-  }
+  std::vector<Project::KeptTab> tabs;
+  const std::string project = plainProject(lock.getName());
   const std::vector<std::uint64_t> ids = lock.getOpenTabIds();
   const std::vector<std::string> names = lock.getOpenTabs();
+  for (std::size_t i = 0; i < ids.size() && i < names.size(); ++i)
+    tabs.push_back(Project::KeptTab{ids[i], project, plainTabName(names[i])});
+  for (const Project::KeptTab& kept : lock.getKept())
+    tabs.push_back(Project::KeptTab{kept.id, plainProject(kept.project), plainTabName(kept.name)});
 
   std::vector<std::string> entries;
   try {
@@ -117,31 +145,27 @@ std::vector<Recovery::Item> Recovery::collect(const std::string& lockPath) {
 
   std::set<std::string> taken;
   std::vector<Item> items;
-  for (std::size_t i = 0; i < ids.size() && i < names.size(); ++i) {
+  for (const Project::KeptTab& tab : tabs) {
     Item item;
+    item.tab = tab;
     // Snapshots of the tab, whatever numbers they carry.
-    const std::string prefix = "undo-" + std::to_string(ids[i]) + "-";
+    const std::string prefix = "undo-" + std::to_string(tab.id) + "-";
     for (const std::string& entry : entries) {
       if (ringNumber(entry, prefix) < 0) continue;
       const std::string path = App::home_lumox_path + "/" + entry;
       std::cout << "try: " << path << std::endl;
-      if (FileExists(path)) item.snapshots.push_back(path);
+      if (isSnapshotFile(path)) item.snapshots.push_back(path);
     }
     item.snapshot = newest(item.snapshots);
 
-    std::string name = names[i];
-    if (name != "." && !isPlainName(name)) {
-      std::cerr << "Der Tab-Name \"" << name
-                << "\" der Sperrdatei ist kein einfacher Dateiname; die Schaltung wird unter"
-                   " einem anderen Namen wiederhergestellt."
-                << std::endl;
-      name = ".";
-    }
     // A circuit that was never saved has no name of its own.
-    if (name == ".") name = "unbenannt.cir";
-    const std::string base = "recovered_" + project + "." + name;
+    const std::string name = tab.name == "." ? "unbenannt.cir" : tab.name;
+    const std::string base = "recovered_" + tab.project + "." + name;
     std::string file = base;
-    for (int n = 2; taken.count(file) != 0 || g_file_test((App::cir_path + "/" + file).c_str(), G_FILE_TEST_EXISTS); ++n)
+    for (int n = 2; taken.count(file) != 0 ||
+                    g_file_test((App::cir_path + "/" + file).c_str(), G_FILE_TEST_EXISTS) ||
+                    g_file_test((App::cir_path + "/" + file).c_str(), G_FILE_TEST_IS_SYMLINK);
+         ++n)
       file = numbered(base, n);
     taken.insert(file);
     item.target = App::cir_path + "/" + file;
@@ -150,23 +174,26 @@ std::vector<Recovery::Item> Recovery::collect(const std::string& lockPath) {
   return items;
 }
 
-void Recovery::apply(const std::vector<Item>& items, bool accepted) {
-  Gio::init();
+std::vector<Project::KeptTab> Recovery::apply(const std::vector<Item>& items, bool accepted) {
+  std::vector<Project::KeptTab> kept;
   for (const Item& item : items) {
     if (accepted && !item.snapshot.empty()) {
-      try {
-        // Never over an existing file, also one that came after the list was made.
-        Gio::File::create_for_path(item.snapshot)
-            ->copy(Gio::File::create_for_path(item.target), Gio::FILE_COPY_TARGET_DEFAULT_PERMS);
-      } catch (const Glib::Error& e) {
+      // Read through no link, and linked to its name only once whole and where no file is.
+      std::string text, reason;
+      bool taken = false;
+      if (!readRegularFile(item.snapshot, text, reason, O_NOFOLLOW) ||
+          !createFile(item.target, text, taken, reason)) {
         std::cerr << "Die Sicherung " << item.snapshot << " konnte nicht nach " << item.target
-                  << " kopiert werden (" << e.what().raw() << "); sie bleibt erhalten."
+                  << " kopiert werden (" << reason
+                  << "); sie bleibt erhalten und wird beim nächsten Start wieder angeboten."
                   << std::endl;
+        kept.push_back(item.tab);
         continue;
       }
     }
     for (const std::string& s : item.snapshots) g_unlink(s.c_str());
   }
+  return kept;
 }
 
 void Recovery::run() {
@@ -185,7 +212,7 @@ void Recovery::run() {
     RecoverDlg dialog(list);
     accepted = dialog.run();
   }
-  apply(items, accepted);
-  // The stale lock has served; this run writes its own.
-  g_unlink(LockFile::path().c_str());
+  // The stale lock has served, but for the tabs whose snapshots are kept; this run writes its
+  // own, carrying those.
+  LockFile::keep(apply(items, accepted));
 }

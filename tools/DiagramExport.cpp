@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 
+#include "core/Helpers.h"
 #include "tools/DiagramPainter.h"
 
 namespace {
@@ -65,12 +65,8 @@ std::string DiagramExport::text() const {
 }
 
 bool DiagramExport::writeFile(const std::string& path, const std::string& content) {
-  std::ofstream file(path, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file.write(content.data(), static_cast<std::streamsize>(content.size()));
-  // Closing flushes the rest: a full disk may show only here.
-  file.close();
-  return !file.fail();
+  std::string reason;
+  return replaceFile(path, content, reason);
 }
 
 bool DiagramExport::writePng(const std::string& path, int width, int height) const {

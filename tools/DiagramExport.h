@@ -15,8 +15,8 @@ class DiagramExport {
   // Each line's kind and name, followed by one line per point.
   std::string text() const;
 
-  // Writes content to path, creating or truncating it; false when the file could not be
-  // opened, written in full or closed.
+  // Replaces the file at path by content, or makes it; a failed or killed write leaves the old
+  // file whole. False when the file could not be written in full.
   static bool writeFile(const std::string& path, const std::string& content);
   // The painted diagram as a 24-bit RGB PNG picture of width × height pixels; false when it
   // could not be written.

@@ -12,6 +12,7 @@
 
 #include "core/App.h"
 #include "core/Helpers.h"
+#include "tests/common/BoundedRun.h"
 #include "tests/common/TestSupport.h"
 
 using testsupport::makeTempDir;
@@ -125,6 +126,26 @@ TEST_F(AppLang, NoMissesWhileLanguageIsUndeclaredOrFileUnwritable) {
   ASSERT_EQ(mkdir((work + "/text-misses.txt").c_str(), 0755), 0);
   EXPECT_EQ(App::t("Frei"), "Frei");
   EXPECT_EQ(errors(), "");
+
+  // A fifo there is skipped as well, rather than waited on.
+  ASSERT_EQ(rmdir((work + "/text-misses.txt").c_str()), 0);
+  ASSERT_EQ(mkfifo((work + "/text-misses.txt").c_str(), 0600), 0);
+  const testsupport::BoundedResult r =
+      testsupport::runBounded([this] { return App::t("Frei") + "|" + errors(); });
+  ASSERT_TRUE(r.ended) << "blocked";
+  EXPECT_EQ(r.output, "Frei|");
+}
+
+TEST_F(AppLang, AFifoForALanguageFileIsReportedNotWaitedOn) {
+  const std::string path = App::etc_lumox_path + "/en.lang";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const testsupport::BoundedResult r = testsupport::runBounded([this] {
+    App::loadLang("en.lang");
+    return errors();
+  });
+  ASSERT_TRUE(r.ended) << "blocked";
+  EXPECT_EQ(r.output, "Sprachdatei " + path + " kann nicht gelesen werden: keine gewöhnliche Datei.\n");
+  EXPECT_TRUE(App::texts.empty());
 }
 
 TEST_F(AppLang, ResultOutlivesTheTextHandedIn) {

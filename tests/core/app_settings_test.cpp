@@ -20,6 +20,7 @@
 
 #include "core/App.h"
 #include "core/Helpers.h"
+#include "tests/common/BoundedRun.h"
 #include "tests/common/TestSupport.h"
 
 using testsupport::makeTempDir;
@@ -187,6 +188,27 @@ TEST_F(AppSettings, UnwritableTargetReportsAndFails) {
   EXPECT_EQ(errors(), "Konnte Einstellungen nicht schreiben: " + settingsFile() + ": " +
                           g_strerror(ENOENT) + ".\n");
   EXPECT_FALSE(DirectoryExists(App::system_lumox_path.c_str()));
+}
+
+// A fifo named like the settings file blocks neither the start nor the quit: both name it.
+TEST_F(AppSettings, AFifoForTheSettingsFileIsReportedNotWaitedOn) {
+  ASSERT_EQ(mkfifo(settingsFile().c_str(), 0600), 0);
+  const testsupport::BoundedResult r = testsupport::runBounded([this] {
+    std::ostringstream out;
+    std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
+    App::loadSettings();
+    const bool saved = App::saveSettings();
+    std::cout.rdbuf(oldOut);
+    return errors() + (saved ? "gespeichert" : "nicht gespeichert");
+  });
+  ASSERT_TRUE(r.ended) << "blocked";
+  EXPECT_EQ(r.output, "Einstellungsdatei " + settingsFile() +
+                          " kann nicht gelesen werden: keine gewöhnliche Datei.\n"
+                          "Konnte Einstellungen nicht schreiben: " +
+                          settingsFile() + ": keine gewöhnliche Datei.\nnicht gespeichert");
+  struct stat st;
+  ASSERT_EQ(lstat(settingsFile().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 namespace {

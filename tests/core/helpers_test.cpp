@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,10 @@
 #include <stdexcept>
 
 #include "core/Helpers.h"
+#include "tests/common/BoundedRun.h"
 #include "tests/common/TestSupport.h"
 
+using testsupport::listDir;
 using testsupport::makeTempDir;
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -153,6 +156,122 @@ TEST(Helpers, IsFileWritable) {
     EXPECT_FALSE(isFileWritable(locked + "/x.txt"));
     chmod(locked.c_str(), 0700);
   }
+}
+
+// A fifo or a folder where a file is read or written is refused at once with a reason; nothing waits for the fifo's other end, and the fifo stays.
+TEST(Helpers, OnlyRegularFilesAreOpened) {
+  const std::string dir = makeTempDir("special");
+  const std::string fifo = dir + "/.lock";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink(fifo.c_str(), (dir + "/link").c_str()), 0);
+  const std::string kNotRegular = "keine gewöhnliche Datei";
+
+  struct Case {
+    const char* what;
+    std::function<std::string()> step;  // what the step reports
+    std::string reason = "keine gewöhnliche Datei";
+  };
+  auto replace = [](const std::string& path) {
+    std::string reason;
+    return replaceFile(path, "neu", reason) ? std::string("ersetzt") : reason;
+  };
+  const std::vector<Case> cases = {
+      {"replace a fifo", [&] { return replace(fifo); }},
+      {"replace a link to a fifo", [&] { return replace(dir + "/link"); }},
+      {"replace a folder", [&] { return replace(dir); }, g_strerror(EISDIR)},
+      {"writable", [&] { return isFileWritable(fifo) ? std::string("schreibbar") : kNotRegular; }},
+      {"read",
+       [&] {
+         std::string text, reason;
+         return readRegularFile(fifo, text, reason) ? "gelesen: " + text : reason;
+       }},
+      {"read a folder",
+       [&] {
+         std::string text, reason;
+         return readRegularFile(dir, text, reason) ? "gelesen: " + text : reason;
+       },
+       g_strerror(EISDIR)},
+      {"append",
+       [&] {
+         std::string reason;
+         return appendToFile(dir + "/link", "x", reason) ? std::string("angehängt") : reason;
+       }},
+      {"open for writing",
+       [&] {
+         std::string reason;
+         const int fd = openRegularFile(fifo, O_WRONLY | O_CREAT | O_TRUNC, reason);
+         if (fd >= 0) close(fd);
+         return fd >= 0 ? std::string("offen") : reason;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testsupport::BoundedResult r = testsupport::runBounded(c.step);
+    ASSERT_TRUE(r.ended) << "blocked";
+    EXPECT_EQ(r.output, c.reason);
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  }
+  EXPECT_EQ(listDir(dir), (std::vector<std::string>{".lock", "link"}));
+
+  // A link that leads nowhere stays a link.
+  ASSERT_EQ(symlink((dir + "/fehlt/ziel").c_str(), (dir + "/dangling").c_str()), 0);
+  EXPECT_EQ(replace(dir + "/dangling"), g_strerror(ENOENT));
+  struct stat st;
+  ASSERT_EQ(lstat((dir + "/dangling").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(Helpers, RegularFilesAreReadAndAppended) {
+  const std::string dir = makeTempDir("regular");
+  const std::string path = dir + "/f.txt";
+  std::string text, reason;
+  EXPECT_FALSE(readRegularFile(path, text, reason));
+  EXPECT_EQ(reason, g_strerror(ENOENT));
+  ASSERT_TRUE(appendToFile(path, "eins\n", reason)) << reason;
+  ASSERT_TRUE(appendToFile(path, "zwei\n", reason)) << reason;
+  ASSERT_TRUE(readRegularFile(path, text, reason)) << reason;
+  EXPECT_EQ(text, "eins\nzwei\n");
+  const std::string big(200000, 'g');
+  writeFile(path, big);
+  ASSERT_TRUE(readRegularFile(path, text, reason)) << reason;
+  EXPECT_EQ(text, big);
+  EXPECT_FALSE(appendToFile(dir + "/fehlt/f.txt", "x", reason));
+}
+
+// A new file appears whole under its name or not at all, and never replaces one.
+TEST(Helpers, CreateFileNeverReplaces) {
+  const std::string dir = makeTempDir("create");
+  const std::string path = dir + "/neu.cir";
+  bool taken = true;
+  std::string reason;
+  ASSERT_TRUE(createFile(path, "Inhalt", taken, reason)) << reason;
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(readFile(path), "Inhalt");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
+
+  EXPECT_FALSE(createFile(path, "anders", taken, reason));
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(readFile(path), "Inhalt");
+  ASSERT_EQ(symlink((dir + "/ziel").c_str(), (dir + "/link.cir").c_str()), 0);
+  EXPECT_FALSE(createFile(dir + "/link.cir", "anders", taken, reason));
+  EXPECT_TRUE(taken);
+  EXPECT_FALSE(g_file_test((dir + "/ziel").c_str(), G_FILE_TEST_EXISTS));
+
+  EXPECT_FALSE(createFile(dir + "/fehlt/neu.cir", "x", taken, reason));
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(reason, g_strerror(ENOENT));
+
+  // Killed half way: no file of the name, only a hidden leftover that the next success takes.
+  const std::string other = dir + "/halb.cir";
+  EXPECT_TRUE(testsupport::killedAtFileSize(
+      100, [&] { createFile(other, std::string(1000, 'x'), taken, reason); }));
+  EXPECT_FALSE(g_file_test(other.c_str(), G_FILE_TEST_EXISTS));
+  ASSERT_TRUE(createFile(other, "ganz", taken, reason)) << reason;
+  EXPECT_EQ(listDir(dir), (std::vector<std::string>{"halb.cir", "link.cir", "neu.cir"}));
 }
 
 TEST(Helpers, GetFirstElement) {

@@ -24,6 +24,7 @@
 #include "model/Components.h"
 #include "model/EditableCircuit.h"
 #include "model/ToplevelCircuit.h"
+#include "tests/common/BoundedRun.h"
 #include "tests/model/FileTestSupport.h"
 
 using filetest::CerrCapture;
@@ -542,6 +543,27 @@ TEST_F(CircuitFileTest, EmptyFilesSayTheyAreEmpty) {
     EXPECT_FALSE(c.loadFile(path));
     EXPECT_EQ("Die Datei " + path + " ist leer.\n", err.text());
   }
+}
+
+// A fifo as circuit file, or as the file a save replaces, is named and refused at once.
+TEST_F(CircuitFileTest, AFifoIsNeitherLoadedNorSavedOver) {
+  const std::string path = dir + "/rohr.cir";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const testsupport::BoundedResult r = testsupport::runBounded([&] {
+    ToplevelCircuit c;
+    buildSample(c);
+    CerrCapture err;
+    const bool loaded = c.loadFile(path);
+    const bool saved = c.saveFile(path);
+    return err.text() + (loaded || saved ? "angenommen" : "abgelehnt");
+  });
+  ASSERT_TRUE(r.ended) << "blocked";
+  EXPECT_EQ(r.output, "Die Datei " + path + " kann nicht gelesen werden: keine gewöhnliche Datei.\n"
+                      "Konnte Schaltung nicht speichern: " + path + ": keine gewöhnliche Datei.\n"
+                      "abgelehnt");
+  struct stat st;
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // Every failed save says which file and why, in the system's words, and keeps the old file.

@@ -2,6 +2,8 @@
 // project and must stay untouched, folders, failed writes and the import of sub-circuits.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <glib/gstdio.h>
 
 #include <iostream>
@@ -11,6 +13,7 @@
 
 #include "core/App.h"
 #include "shell/Project.h"
+#include "tests/common/BoundedRun.h"
 #include "tests/common/TestSupport.h"
 
 using testsupport::readFile;
@@ -175,6 +178,33 @@ TEST_F(ProjectTest, FoldersAndFailedWrites) {
   const std::string text = errors();
   EXPECT_NE(text.find("Projekt konnte nicht gespeichert werden."), std::string::npos) << text;
   EXPECT_NE(text.find(file), std::string::npos) << text;
+}
+
+// A fifo named like the project file is neither read nor written, and never waited on.
+TEST_F(ProjectTest, AFifoIsNamedAndLeftAlone) {
+  const std::string path = work + "/projekte/rohr.lumox";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const testsupport::BoundedResult r = testsupport::runBounded([&] {
+    std::string out;
+    {
+      Project loaded(path, true);
+      out += loaded.save() ? "gespeichert\n" : "nicht gespeichert\n";
+    }
+    Project fresh(path, false);
+    out += fresh.save() ? "gespeichert\n" : "nicht gespeichert\n";
+    return out + errors();
+  });
+  ASSERT_TRUE(r.ended) << "blocked";
+  EXPECT_EQ(r.output,
+            "nicht gespeichert\nnicht gespeichert\n"
+            "Die Projektdatei " + path + " kann nicht gelesen werden: keine gewöhnliche Datei.\n"
+            "Die Datei " + path + " wurde nicht als Projekt gelesen und wird nicht überschrieben.\n"
+            "Projekt konnte nicht gespeichert werden.\n"
+            "Die Projektdatei " + path + " konnte nicht geschrieben werden: keine gewöhnliche Datei\n"
+            "Projekt konnte nicht gespeichert werden.\n");
+  struct stat st;
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(ProjectTest, ImportCopiesEachNeededFileOnceAndEnds) {

@@ -3,6 +3,8 @@
 // a second program started beside a running one leaves that one's lock file alone.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <glib/gstdio.h>
 
 #include <functional>
@@ -188,6 +190,105 @@ TEST(RecoveryProgram, ASecondProgramLeavesTheFirstOnesLockAlone) {
   first.keys(firstMain, "ctrl+q");
   ASSERT_TRUE(first.waitExit()) << first.output();
   EXPECT_FALSE(exists(lock));
+}
+
+// Fifos named like the lock and settings files hold up neither the start nor the quit.
+TEST(RecoveryProgram, FifosInTheWorkFolderHangNothing) {
+  const std::string home = testsupport::makeTempDir("home");
+  const std::string work = home + "/lumox";
+  g_mkdir(work.c_str(), 0700);
+  ASSERT_EQ(mkfifo((work + "/.lock").c_str(), 0600), 0);
+  Program p(home);
+  const std::string main = p.startToMain();
+  ASSERT_FALSE(main.empty()) << p.output();
+  // The window answers: a new tab rewrites the lock file, and the errors dialog names it.
+  p.keys(main, "ctrl+n");
+  const std::string errors = p.waitWindow("^$", 20, true);
+  ASSERT_FALSE(errors.empty()) << p.output();
+  shot("recovery_fifos.png");
+  p.keys(errors, "Return");
+  EXPECT_NE(p.output().find("Die Projektdatei " + work +
+                            "/.lock konnte nicht geschrieben werden: keine gewöhnliche Datei"),
+            std::string::npos)
+      << p.output();
+  ASSERT_EQ(mkfifo((work + "/.settings.xml").c_str(), 0600), 0);
+  p.keys(main, "ctrl+q");
+  ASSERT_TRUE(p.waitExit(60)) << p.output();
+  const std::string out = p.output();
+  EXPECT_EQ(out.find("ACHTUNG"), std::string::npos) << out;
+  EXPECT_NE(out.find("Konnte Einstellungen nicht schreiben: " + work +
+                     "/.settings.xml: keine gewöhnliche Datei."),
+            std::string::npos)
+      << out;
+  for (const char* name : {"/.lock", "/.settings.xml"}) {
+    struct stat st;
+    ASSERT_EQ(lstat((work + name).c_str(), &st), 0) << name;
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name;
+  }
+}
+
+// A snapshot whose copy failed is offered again at a later start, after a normal quit too.
+TEST(RecoveryProgram, AKeptSnapshotIsOfferedAtTheNextStart) {
+  const std::string home = testsupport::makeTempDir("home");
+  const std::string work = home + "/lumox";
+  const std::string lock = work + "/.lock";
+  std::string edit;
+  {
+    Program p(home);
+    const std::string main = p.startToMain();
+    ASSERT_FALSE(main.empty()) << p.output();
+    ASSERT_TRUE(waitFor([&] { return lockTabs(lock).size() == 1; })) << readFile(lock);
+    const std::string id = lockTabs(lock)[0].first;
+    p.keys(main, "ctrl+shift+i");
+    ASSERT_TRUE(waitFor([&] { return !(edit = lastEdit(snapshots(work), id)).empty(); }))
+        << p.output();
+    p.killHard();
+  }
+  // The start after the crash: the copy's name is taken while the dialog is open.
+  const std::string first = work + "/cir/recovered_.unbenannt.cir";
+  {
+    Program p(home);
+    p.start();
+    const std::string ask = p.waitWindow("^Lumox - Arbeitspfad$");
+    ASSERT_FALSE(ask.empty()) << p.output();
+    p.keys(ask, "Return");
+    const std::string dialog = p.waitWindow("^Wiederherstellung \\[BETA\\]$");
+    ASSERT_FALSE(dialog.empty()) << p.output();
+    writeFile(first, "eigene");
+    p.keys(dialog, "Tab Return");
+    // The start-up errors tell of the kept snapshot.
+    const std::string errors = p.waitWindow("^$", 20, true);
+    ASSERT_FALSE(errors.empty()) << p.output();
+    g_usleep(300000);
+    shot("recovery_kept.png");
+    p.keys(errors, "Return");
+    const std::string main = p.waitWindow("^Lumox \\[\\]$");
+    ASSERT_FALSE(main.empty()) << p.output();
+    EXPECT_NE(p.output().find("wird beim nächsten Start wieder angeboten"), std::string::npos)
+        << p.output();
+    p.keys(main, "ctrl+q");
+    ASSERT_TRUE(p.waitExit()) << p.output();
+    EXPECT_EQ(readFile(first), "eigene");
+  }
+  // The next start offers it again, under a name of its own.
+  {
+    Program p(home);
+    p.start();
+    std::string window = p.waitWindow("^(Lumox - Arbeitspfad|Wiederherstellung \\[BETA\\])$");
+    ASSERT_FALSE(window.empty()) << p.output();
+    if (testsupport::capture("xdotool getwindowname " + window) == "Lumox - Arbeitspfad\n") {
+      p.keys(window, "Return");
+      window = p.waitWindow("^Wiederherstellung \\[BETA\\]$");
+      ASSERT_FALSE(window.empty()) << p.output();
+    }
+    p.keys(window, "Tab Return");
+    const std::string main = p.waitWindow("^Lumox \\[\\]$");
+    ASSERT_FALSE(main.empty()) << p.output();
+    EXPECT_EQ(readFile(work + "/cir/recovered_.unbenannt-2.cir"), edit);
+    p.keys(main, "ctrl+q");
+    ASSERT_TRUE(p.waitExit()) << p.output();
+    EXPECT_FALSE(exists(lock));
+  }
 }
 
 TEST(RecoverDialog, ListsEachCopyWithItsSourceAndSaysWhichButtonWasPressed) {

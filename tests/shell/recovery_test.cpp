@@ -19,6 +19,7 @@
 #include "shell/LockFile.h"
 #include "shell/Project.h"
 #include "shell/Recovery.h"
+#include "tests/common/BoundedRun.h"
 #include "tests/common/TestSupport.h"
 
 using testsupport::readFile;
@@ -241,4 +242,124 @@ TEST_F(RecoveryTest, ALockFileBelongsToTheProcessThatWroteIt) {
   LockFile::removeOwn();
   EXPECT_FALSE(exists(work + "/.lock"));
   EXPECT_EQ(errors(), "");
+}
+
+// Only regular files in the work folder are snapshots: a link to a file elsewhere, a folder or
+// a fifo of a snapshot's name is passed over and named, also one that took a snapshot's place
+// after the list was made.
+TEST_F(RecoveryTest, SnapshotsStayInsideTheWorkFolder) {
+  const std::string outside = testsupport::makeTempDir("outside") + "/geheim.txt";
+  writeFile(outside, "geheim");
+  snapshot(1, 0, 0);
+  ASSERT_EQ(symlink(outside.c_str(), (work + "/undo-1-1.tmp").c_str()), 0);
+  g_mkdir((work + "/undo-1-2.tmp").c_str(), 0700);
+  ASSERT_EQ(mkfifo((work + "/undo-1-3.tmp").c_str(), 0600), 0);
+  snapshot(2, 0, 0);
+  writeLock("", {{1, "a.cir"}, {2, "b.cir"}});
+
+  std::vector<Recovery::Item> items = collect();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].snapshots, std::vector<std::string>{work + "/undo-1-0.tmp"});
+  EXPECT_EQ(items[0].snapshot, work + "/undo-1-0.tmp");
+  std::string text = errors();
+  for (int n : {1, 2, 3})
+    EXPECT_NE(text.find("Die Sicherung " + work + "/undo-1-" + std::to_string(n) +
+                        ".tmp ist keine gewöhnliche Datei"),
+              std::string::npos)
+        << text;
+
+  // The second tab's snapshot turns into a link before the copy.
+  g_unlink(items[1].snapshot.c_str());
+  ASSERT_EQ(symlink(outside.c_str(), items[1].snapshot.c_str()), 0);
+  Recovery::apply(items, true);
+  EXPECT_EQ(readFile(items[0].target), "snapshot 0");
+  EXPECT_FALSE(exists(items[1].target));
+  text = errors();
+  EXPECT_NE(text.find("Die Sicherung " + items[1].snapshot + " konnte nicht"), std::string::npos)
+      << text;
+  EXPECT_EQ(readFile(outside), "geheim");
+  EXPECT_EQ(testsupport::listDir(App::cir_path), std::vector<std::string>{"recovered_.a.cir"});
+}
+
+// A copy killed half way leaves no file under a circuit's name; the next start's copy is whole
+// and takes what the killed one left.
+TEST_F(RecoveryTest, AKilledCopyLeavesNoHalfWrittenCircuit) {
+  const std::string path = snapshot(1, 0, 0);
+  const std::string content(100000, 'x');
+  writeFile(path, content);
+  writeLock("", {{1, "a.cir"}});
+  EXPECT_TRUE(testsupport::killedAtFileSize(10000, [&] { Recovery::apply(collect(), true); }));
+  for (const std::string& name : testsupport::listDir(App::cir_path))
+    EXPECT_EQ(name[0], '.') << name;
+  EXPECT_TRUE(exists(path));
+
+  const std::vector<Recovery::Item> items = collect();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].target, App::cir_path + "/recovered_.a.cir");
+  EXPECT_TRUE(Recovery::apply(items, true).empty());
+  EXPECT_EQ(readFile(items[0].target), content);
+  EXPECT_EQ(testsupport::listDir(App::cir_path), std::vector<std::string>{"recovered_.a.cir"});
+  EXPECT_FALSE(exists(path));
+  EXPECT_EQ(errors(), "");
+}
+
+// The tabs whose copies failed stay in the lock file, also through this run's own lock and its
+// normal end, until a later recovery copies them.
+TEST_F(RecoveryTest, AKeptSnapshotIsOfferedAgain) {
+  snapshot(1, 0, 0);
+  snapshot(2, 0, 0);
+  writeLock("Ampel", {{1, "a.cir"}, {2, "b.cir"}});
+  std::vector<Recovery::Item> items = collect();
+  ASSERT_EQ(items.size(), 2u);
+  writeFile(items[1].target, "eigene");  // taken after the list was made
+
+  LockFile::keep(Recovery::apply(items, true));
+  EXPECT_NE(errors().find("wird beim nächsten Start wieder angeboten"), std::string::npos);
+  ASSERT_TRUE(exists(work + "/.lock"));
+  EXPECT_FALSE(LockFile::heldByOther());
+  auto offered = [this] {
+    std::vector<std::pair<std::string, std::string>> list;
+    for (const Recovery::Item& item : collect()) list.emplace_back(item.snapshot, item.target);
+    return list;
+  };
+  const std::vector<std::pair<std::string, std::string>> again = {
+      {work + "/undo-2-0.tmp", App::cir_path + "/recovered_Ampel.b-2.cir"}};
+  EXPECT_EQ(offered(), again);
+
+  // This run's lock carries them, and leaves them behind at its end.
+  App::updateLock();
+  EXPECT_EQ(LockFile::recordedProcess(work + "/.lock"), LockFile::thisProcess());
+  EXPECT_EQ(offered(), again);
+  App::updateLock();
+  EXPECT_EQ(offered(), again);
+  LockFile::removeOwn();
+  ASSERT_TRUE(exists(work + "/.lock"));
+  EXPECT_EQ(LockFile::recordedProcess(work + "/.lock"), "");
+  EXPECT_EQ(offered(), again);
+
+  // Copied at last: the lock file goes.
+  LockFile::keep(Recovery::apply(collect(), true));
+  EXPECT_EQ(readFile(App::cir_path + "/recovered_Ampel.b-2.cir"), "snapshot 0");
+  EXPECT_FALSE(exists(work + "/.lock"));
+  EXPECT_EQ(errors(), "");
+}
+
+// A fifo named like the lock file is reported, not waited on, and never taken for a lock.
+TEST_F(RecoveryTest, AFifoForTheLockFileBlocksNothing) {
+  const std::string lock = work + "/.lock";
+  ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+  const testsupport::BoundedResult r = testsupport::runBounded([&] {
+    const bool held = LockFile::heldByOther();
+    const std::string process = LockFile::recordedProcess(lock);
+    App::updateLock();
+    LockFile::removeOwn();
+    return std::string(held ? "gehalten" : "frei") + "|" + process + "|" + errors();
+  });
+  ASSERT_TRUE(r.ended) << "blocked";
+  EXPECT_EQ(r.output, "frei||Die Projektdatei " + lock +
+                          " konnte nicht geschrieben werden: keine gewöhnliche Datei\n"
+                          "Projekt konnte nicht gespeichert werden.\n");
+  struct stat st;
+  ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

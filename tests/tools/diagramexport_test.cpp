@@ -2,6 +2,8 @@
 // be written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <glib/gstdio.h>
 
 #include <cairomm/surface.h>
@@ -10,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/common/BoundedRun.h"
 #include "tests/common/TestSupport.h"
 #include "tools/DiagramExport.h"
 
@@ -115,8 +118,7 @@ TEST(DiagramExportTest, FilesAreWrittenInFullOrReportedAsFailed) {
   const std::vector<Case> failures = {
       {"missing folder", dir + "/fehlt/signale.csv", "x\n"},
       {"a folder", dir, "x\n"},
-      // A full device takes the open; small content fails when closing flushes it, large
-      // content already while writing.
+      // A device is no file to replace, whatever the content.
       {"full device, small content", "/dev/full", "Zeit, \n"},
       {"full device, large content", "/dev/full", big},
   };
@@ -124,6 +126,38 @@ TEST(DiagramExportTest, FilesAreWrittenInFullOrReportedAsFailed) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(DiagramExport::writeFile(c.path, c.content));
   }
+  {
+    testsupport::FileSizeLimit limit(1000);
+    EXPECT_FALSE(DiagramExport::writeFile(file, "kurz\n" + big));
+  }
+  EXPECT_EQ(big, readFile(file));
+}
+
+// An export killed half way over an earlier one leaves the earlier one whole; a fifo of that
+// name is refused rather than waited on.
+TEST(DiagramExportTest, AnExportReplacesItsFileWhole) {
+  const std::string dir = testsupport::makeTempDir("killed");
+  const std::string file = dir + "/signale.csv";
+  const std::string old(5000, 'a');
+  testsupport::writeFile(file, old);
+  EXPECT_TRUE(testsupport::killedAtFileSize(
+      1000, [&] { DiagramExport::writeFile(file, std::string(5000, 'b')); }));
+  EXPECT_EQ(old, readFile(file));
+  EXPECT_TRUE(testsupport::killedAtFileSize(
+      1000, [&] { DiagramExport(exampleLines()).writePng(dir + "/signale.png", 600, 180); }));
+  EXPECT_FALSE(g_file_test((dir + "/signale.png").c_str(), G_FILE_TEST_EXISTS));
+  // The next export of each name takes what the killed ones left.
+  ASSERT_TRUE(DiagramExport::writeFile(file, "neu\n"));
+  EXPECT_EQ("neu\n", readFile(file));
+  ASSERT_TRUE(DiagramExport(exampleLines()).writePng(dir + "/signale.png", 600, 180));
+  EXPECT_EQ(testsupport::listDir(dir), (std::vector<std::string>{"signale.csv", "signale.png"}));
+
+  const std::string fifo = dir + "/pipe.csv";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const testsupport::BoundedResult r = testsupport::runBounded(
+      [&] { return std::string(DiagramExport::writeFile(fifo, "x\n") ? "geschrieben" : "abgelehnt"); });
+  ASSERT_TRUE(r.ended) << "blocked";
+  EXPECT_EQ(r.output, "abgelehnt");
 }
 
 TEST(DiagramExportTest, PngHasTheGivenSizeAndTheTraceColours) {
