@@ -13,7 +13,10 @@
 #include <giomm/error.h>
 #include <giomm/file.h>
 #include <giomm/init.h>
-#include <libxml++/libxml++.h>
+#include <libxml++/document.h>
+#include <libxml++/exceptions/parse_error.h>
+#include <libxml++/nodes/element.h>
+#include <libxml++/parsers/domparser.h>
 
 #include "core/Helpers.h"
 

@@ -3,7 +3,10 @@
 
 #include <glib.h>
 
-#include <libxml++/libxml++.h>
+#include <libxml++/nodes/element.h>
+#include <libxml++/nodes/node.h>
+#include <libxml++/nodes/textnode.h>
+#include <libxml++/parsers/domparser.h>
 
 #include "core/App.h"
 #include "core/Helpers.h"

@@ -20,7 +20,9 @@
 #include <vector>
 
 #include <glib.h>
-#include <libxml++/libxml++.h>
+#include <libxml++/document.h>
+#include <libxml++/nodes/element.h>
+#include <libxml++/parsers/domparser.h>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>

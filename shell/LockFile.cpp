@@ -8,7 +8,8 @@
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
-#include <libxml++/libxml++.h>
+#include <libxml++/nodes/element.h>
+#include <libxml++/parsers/domparser.h>
 
 #include "core/App.h"
 #include "core/Helpers.h"

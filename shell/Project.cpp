@@ -11,7 +11,11 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
-#include <libxml++/libxml++.h>
+#include <libxml++/document.h>
+#include <libxml++/nodes/element.h>
+#include <libxml++/nodes/node.h>
+#include <libxml++/nodes/textnode.h>
+#include <libxml++/parsers/domparser.h>
 #include <libxml/tree.h>
 
 #include "core/App.h"

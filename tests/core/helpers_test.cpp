@@ -4,7 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <libxml++/libxml++.h>
+#include <libxml++/nodes/element.h>
+#include <libxml++/parsers/domparser.h>
 #include <libxml/parserInternals.h>
 
 #include <glib.h>
