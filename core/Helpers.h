@@ -39,9 +39,9 @@ bool appendToFile(const std::string& path, const std::string& text, std::string&
 
 // Writes text to a hidden temporary file beside path and renames it over path, so that a failed
 // write leaves the old file whole; an existing file keeps its permissions, a symbolic link is
-// followed (one that leads nowhere fails). Anything but a regular file there is left alone. A success also removes what earlier
-// writes of the same path, killed half way, left behind. False when any step failed; reason
-// then holds the text for it.
+// followed (one that leads nowhere fails). Anything but a regular file there is left alone. A
+// success also removes what earlier writes of the same path, killed half way, left behind.
+// False when any step failed; reason then holds the text for it.
 bool replaceFile(const std::string& path, const std::string& text, std::string& reason);
 // Takes the next bytes of a file being written; false once writing failed (the rest is dropped).
 typedef std::function<bool(const char* data, size_t size)> FileWrite;
