@@ -13,7 +13,6 @@
 
 #include "core/App.h"
 #include "core/Helpers.h"
-#include "editor/CircuitTab.h"
 #include "model/ToplevelCircuit.h"
 #include "shell/MainWindow.h"
 #include "shell/Project.h"
