@@ -286,7 +286,9 @@ TEST_F(InfobarTest, StartMessagesComeOnceTwoSecondsAfterConstruction) {
   EXPECT_FALSE(window->m_StartMsgConnection.connected());
   ASSERT_EQ(window->m_InfobarQueue.size(), 1u);
   EXPECT_TRUE(window->m_InfoBar.get_visible());
-  testsupport::pumpEvents();
+  // The window grows for the bar: the label stands where it is shown once the server has
+  // answered the resize.
+  testsupport::settle();
   std::system("import -window root /tmp/lumox_infobar_welcome.png >/dev/null 2>&1");
 
   // A real click on the suggested action "Neues Projekt".
