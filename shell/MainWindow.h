@@ -211,6 +211,8 @@ class MainWindow : public Gtk::Window, public TabHost {
   Gtk::Menu* m_pRecentMenu;  // belongs to the UI manager; may be null
   // Connected exactly while the step timer runs.
   sigc::connection m_StepTimerConnection;
+  // The ms the step timer was last started with.
+  unsigned int m_StepTimerInterval = 0;
 
   static bool dequeEmpty;
 

@@ -32,8 +32,9 @@ int MainWindow::saneStepTime(int ms) {
 void MainWindow::startStepTimer() {
   if (CircuitChild::simtyp != 1 || m_StepTimerConnection.connected()) return;
   const int interval = std::min(std::max(CircuitChild::steptime, kShortestStep), kLongestStep);
+  m_StepTimerInterval = static_cast<unsigned int>(interval);
   m_StepTimerConnection = Glib::signal_timeout().connect(
-      sigc::mem_fun(*this, &MainWindow::on_step_timer), static_cast<unsigned int>(interval));
+      sigc::mem_fun(*this, &MainWindow::on_step_timer), m_StepTimerInterval);
 }
 
 void MainWindow::stopStepTimer() {

@@ -21,7 +21,7 @@ void settle(int ms) {
     pumpEvents();
     g_usleep(10000);
   }
-  pumpEvents();
+  settle();
 }
 
 void settle() {
@@ -31,6 +31,22 @@ void settle() {
     g_usleep(3000);
   }
   pumpEvents();
+}
+
+bool runUntil(const std::function<bool()>& done, int seconds) {
+  const gint64 end = g_get_monotonic_time() + gint64(seconds) * G_USEC_PER_SEC;
+  // Wakes the blocking iterations so that the condition is looked at often.
+  sigc::connection wake = Glib::signal_timeout().connect([]() { return true; }, 10);
+  bool held = false;
+  for (;;) {
+    gdk_display_sync(gdk_display_get_default());
+    pumpEvents();
+    held = done();
+    if (held || g_get_monotonic_time() > end) break;
+    gtk_main_iteration_do(TRUE);
+  }
+  wake.disconnect();
+  return held;
 }
 
 void xdotool(const std::string& args) {

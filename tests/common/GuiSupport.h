@@ -9,13 +9,19 @@
 
 #include <gtkmm/dialog.h>
 
+#include "tests/common/TestSupport.h"
+
 namespace testsupport {
 
-// Lets time pass with the main loop running (animations, drag timeouts).
+// Lets time pass with the main loop running, then settles the X server's events.
 void settle(int ms);
 
 // Runs the main loop until the X server's events of the last changes have arrived.
 void settle();
+
+// Runs the main loop, timers included, until done holds or the patience is used up; whether
+// it holds. X events that other programs cause are settled before each check.
+bool runUntil(const std::function<bool()>& done, int seconds = kPatienceSeconds);
 
 // Runs xdotool with the arguments; fails the test when it fails.
 void xdotool(const std::string& args);

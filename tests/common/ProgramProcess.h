@@ -67,7 +67,8 @@ class Program {
   // The id of the first shown window whose title matches; empty after the timeout. Searched
   // again and again: a search fails as a whole when a window vanishes while it runs.
   // With ownOnly, only windows of this process count.
-  std::string waitWindow(const std::string& titleRegex, int seconds = 20, bool ownOnly = false) {
+  std::string waitWindow(const std::string& titleRegex, int seconds = kPatienceSeconds,
+                         bool ownOnly = false) {
     const std::string pid = ownOnly ? "--all --pid " + std::to_string(pid_) + " " : "";
     const std::string cmd = "xdotool search --onlyvisible " + pid + "--name '" + titleRegex +
                             "' 2>/dev/null | head -n 1";
@@ -85,10 +86,10 @@ class Program {
   // when either window did not come.
   std::string startToMain(bool ownOnly = false) {
     start();
-    const std::string ask = waitWindow("^Lumox - Arbeitspfad$", 20, ownOnly);
+    const std::string ask = waitWindow("^Lumox - Arbeitspfad$", kPatienceSeconds, ownOnly);
     if (ask.empty()) return "";
     keys(ask, "Return");
-    return waitWindow("^Lumox \\[\\]$", 20, ownOnly);
+    return waitWindow("^Lumox \\[\\]$", kPatienceSeconds, ownOnly);
   }
 
   // Keys through the X server to the window, which gets the input focus first.
@@ -105,7 +106,7 @@ class Program {
   }
 
   // True when the process ended by itself with status 0 within the time.
-  bool waitExit(int seconds = 20) {
+  bool waitExit(int seconds = kPatienceSeconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
       int status = 0;

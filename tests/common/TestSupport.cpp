@@ -82,6 +82,15 @@ bool killedAtFileSize(rlim_t bytes, const std::function<void()>& work) {
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
 }
 
+bool waitUntil(const std::function<bool()>& done, int seconds) {
+  const gint64 end = g_get_monotonic_time() + gint64(seconds) * G_USEC_PER_SEC;
+  while (!done()) {
+    if (g_get_monotonic_time() > end) return done();
+    g_usleep(10000);
+  }
+  return true;
+}
+
 std::string makeTempDir(const std::string& prefix) {
   std::string tmpl = g_home + "/" + prefix + "-XXXXXX";
   char* dir = mkdtemp(&tmpl[0]);

@@ -26,6 +26,14 @@ std::string circuitUsing(const std::vector<std::string>& types);
 // Runs the GTK main loop until no events are pending (GUI tests only: defined in GuiSupport.cpp).
 void pumpEvents();
 
+// How long a test waits for something that has to come: long enough for a loaded machine. Every
+// wait ends as soon as its condition holds.
+constexpr int kPatienceSeconds = 60;
+
+// Checks done every few milliseconds, without a main loop, until it holds or the patience is
+// used up; whether it holds.
+bool waitUntil(const std::function<bool()>& done, int seconds = kPatienceSeconds);
+
 // While it lives, no file of this process may grow beyond the given size: writes past it fail
 // with EFBIG, for root too. Output to files (a redirected standard output) fails meanwhile.
 class FileSizeLimit {

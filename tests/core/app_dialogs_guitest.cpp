@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,16 +40,17 @@ Gtk::MessageDialog* findDialog() {
   return nullptr;
 }
 
-// Arms a timeout that records the dialog and then answers it: a response id, or a close
-// request through the window frame when closeWindow is true.
+// Polls until it finds a shown message dialog at most this often, 50 ms apart.
+const int kPolls = testsupport::kPatienceSeconds * 20;
+
+// Arms a timeout that waits for the dialog, records it and then answers it: a response id, or
+// a close request through the window frame when closeWindow is true.
 void answerLater(Seen& seen, int response, bool closeWindow = false) {
-  Glib::signal_timeout().connect_once(
-      [&seen, response, closeWindow]() {
+  auto polls = std::make_shared<int>(0);
+  Glib::signal_timeout().connect(
+      [&seen, response, closeWindow, polls]() {
         Gtk::MessageDialog* d = findDialog();
-        if (!d) {
-          // Nothing to answer: stop the nested loop that is not there, fail later.
-          return;
-        }
+        if (!d) return ++*polls < kPolls;  // not shown yet; given up in the end, to fail later
         seen.found = true;
         seen.markup = d->property_text().get_value();
         seen.useMarkup = d->property_use_markup().get_value();
@@ -71,8 +73,9 @@ void answerLater(Seen& seen, int response, bool closeWindow = false) {
         } else {
           d->response(response);
         }
+        return false;
       },
-      150);
+      50);
 }
 
 class AppDialogs : public ::testing::Test {
@@ -196,10 +199,11 @@ TEST_F(AppDialogs, LongErrorListScrollsWithinTheScreen) {
     bool scrolled = false;
     std::string shown;
   } fit;
-  Glib::signal_timeout().connect_once(
-      [&fit]() {
+  auto polls = std::make_shared<int>(0);
+  Glib::signal_timeout().connect(
+      [&fit, polls]() {
         Gtk::MessageDialog* d = findDialog();
-        if (!d) return;
+        if (!d) return ++*polls < kPolls;
         fit.found = true;
         fit.screen = d->get_screen()->get_height();
         int x = 0, y = 0;
@@ -216,8 +220,9 @@ TEST_F(AppDialogs, LongErrorListScrollsWithinTheScreen) {
         if (Gtk::Label* l = labels.empty() ? nullptr : dynamic_cast<Gtk::Label*>(labels.front()))
           fit.shown = l->get_text();
         d->response(Gtk::RESPONSE_OK);
+        return false;
       },
-      300);
+      50);
   testing::internal::CaptureStdout();
   App::fetchError("Beim Laden", parent);
   testing::internal::GetCapturedStdout();

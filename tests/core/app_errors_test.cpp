@@ -6,10 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/App.h"
@@ -145,8 +143,7 @@ class AppEditor : public ::testing::Test {
   }
   // The arguments the fake editor received after its output file.
   std::vector<std::string> argsWritten(const std::string& out) {
-    for (int i = 0; i < 500 && !FileExists(out); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testsupport::waitUntil([&out]() { return FileExists(out); });
     std::vector<std::string> args;
     const std::string raw = readFile(out);
     size_t start = 0;

@@ -47,11 +47,17 @@ void waitMs(int ms) {
   pumpEvents();
 }
 
+// Lets the main loop run until done holds or the patience is used up.
+void waitFor(const std::function<bool()>& done) {
+  const int patienceMs = testsupport::kPatienceSeconds * 1000;
+  for (int waited = 0; waited < patienceMs && !done(); waited += 10) waitMs(10);
+}
+
 // Runs the dialog; once it is on screen, does what the user does and answers with response.
 int runAndAnswer(PropertyDialog2& dialog, const std::function<void()>& user, int response) {
   Glib::signal_timeout().connect_once(
       [&dialog, &user, response]() {
-        for (int i = 0; i < 300 && !dialog.get_mapped(); ++i) waitMs(10);
+        waitFor([&dialog]() { return dialog.get_mapped(); });
         bool listed = false;
         for (Gtk::Window* w : Gtk::Window::list_toplevels())
           if (w == &dialog && w->get_visible()) listed = true;
@@ -195,7 +201,7 @@ std::string hoverTooltip(Gtk::Widget& widget) {
   GdkDisplay* display = gdk_display_get_default();
   gdk_display_warp_pointer(display, gdk_display_get_default_screen(display),
                            ox + a.get_x() + a.get_width() / 2, oy + a.get_y() + a.get_height() / 2);
-  for (int i = 0; i < 200 && shownTooltip().empty(); ++i) waitMs(10);
+  waitFor([]() { return !shownTooltip().empty(); });
   return shownTooltip();
 }
 

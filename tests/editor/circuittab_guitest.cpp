@@ -28,6 +28,7 @@
 #include "editor/GeneralUndoItem.h"
 #include "model/ToplevelCircuit.h"
 #include "shell/MainWindow.h"
+#include "tests/common/GuiSupport.h"
 #include "tests/common/TestSupport.h"
 #include "tools/Updatable.h"
 
@@ -136,7 +137,7 @@ void answerLater(DialogAnswer& seen, int response, DialogKind kind = MESSAGE,
           d->response(response);
           return false;
         }
-        return ++*tries < 100;
+        return ++*tries < testsupport::kPatienceSeconds * 20;
       },
       50));
 }
@@ -698,6 +699,7 @@ TEST_F(CircuitTabTest, TheClockTogglesItsInputAndStops) {
   tab->clockCombo.set_active_text("c");
   EXPECT_EQ("c", tab->circuit->extra->get_string("clock_input"));
   ASSERT_TRUE(tab->timer.connection.connected());
+  EXPECT_EQ(20, tab->timer.interval);
 
   int changes = 0;
   unsigned short last = input("c");
@@ -707,9 +709,8 @@ TEST_F(CircuitTabTest, TheClockTogglesItsInputAndStops) {
         return true;
       },
       5);
-  runFor(400);
+  EXPECT_TRUE(testsupport::runUntil([&]() { return changes >= 4; }));
   sampler.disconnect();
-  EXPECT_GE(changes, 4);
   // The clock drives the embedded circuit through the simulation.
   EXPECT_EQ(input("c"), child("box")->getOutputValue("o"));
 
@@ -773,7 +774,7 @@ TEST_F(CircuitTabTest, ATimeOutStopsTheClockAndWarnsOnce) {
   tab->clockSpin.set_value(20);
   tab->clockCheck.set_active(true);
   ASSERT_TRUE(tab->timer.connection.connected());
-  runFor(150);
+  EXPECT_TRUE(testsupport::runUntil([&]() { return !tab->timer.connection.connected(); }));
   CircuitChild::timeoutDelta = delta;
   EXPECT_FALSE(tab->timer.connection.connected());
   EXPECT_FALSE(tab->clockCheck.get_active());

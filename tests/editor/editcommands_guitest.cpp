@@ -53,7 +53,8 @@ void settle() {
 }
 
 // Runs the main loop until done() holds or the time is up.
-bool pumpUntil(const std::function<bool()>& done, int ms = 3000) {
+bool pumpUntil(const std::function<bool()>& done,
+               int ms = testsupport::kPatienceSeconds * 1000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -254,7 +255,7 @@ std::string xclipRead() {
     while ((n = read(out, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
     if (n == 0) eof = true;
     return eof;
-  }, 5000);
+  });
   close(out);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -270,7 +271,8 @@ void xclipServe(const std::string& text) {
       "xclip -selection clipboard -t UTF8_STRING -i '" + file + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   // xclip takes the clipboard in the background, a little later.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto end =
+      std::chrono::steady_clock::now() + std::chrono::seconds(testsupport::kPatienceSeconds);
   while (xclipRead() != text) {
     ASSERT_LT(std::chrono::steady_clock::now(), end) << "xclip did not take the clipboard";
     g_usleep(20000);
@@ -451,6 +453,8 @@ TEST_F(EditCommands, PasteThatArrivesAfterItsTabWasClosedDoesNothing) {
     ASSERT_TRUE(closing.tab->shownCircuit->children.empty()) << "the answer came at once";
     // The page closes before the main loop delivers the answer.
   }
+  // xclip answers in turn: once a request of our own is answered, the three were delivered.
+  Gtk::Clipboard::get()->wait_for_contents(App::target_string);
   settle();
   EXPECT_TRUE(other.tab->shownCircuit->children.empty());
   EXPECT_EQ(other.steps(), 1u);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "iow/IOWarrior.h"
+#include "tests/common/TestSupport.h"
 
 #include <glibmm/init.h>
 #include <glibmm/main.h>
@@ -34,6 +35,8 @@
 namespace standin {
 
 typedef std::vector<std::uint8_t> Bytes;
+
+const int kPatienceMs = testsupport::kPatienceSeconds * 1000;
 
 class Board {
  public:
@@ -87,7 +90,7 @@ class Board {
   }
 
   // True when the device has closed its end (pending reports are skipped).
-  bool deviceClosed(int timeoutMs = 1000) {
+  bool deviceClosed(int timeoutMs = kPatienceMs) {
     if (boardFd < 0) return true;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -172,7 +175,7 @@ class StdoutCapture {
 };
 
 // Runs the default main loop until pred holds or the time is up.
-inline bool pumpUntil(const std::function<bool()>& pred, int timeoutMs = 2000) {
+inline bool pumpUntil(const std::function<bool()>& pred, int timeoutMs = kPatienceMs) {
   Glib::RefPtr<Glib::MainContext> ctx = Glib::MainContext::get_default();
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
@@ -206,7 +209,7 @@ inline int threadCount() {
 }
 
 // Waits until the process is back to the given number of threads.
-inline bool threadsBackTo(int n, int timeoutMs = 2000) {
+inline bool threadsBackTo(int n, int timeoutMs = kPatienceMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (threadCount() > n) {
     if (std::chrono::steady_clock::now() > end) return false;

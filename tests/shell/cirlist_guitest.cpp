@@ -14,6 +14,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/settings.h>
 
 #include "core/App.h"
 #include "core/Helpers.h"
@@ -175,6 +176,13 @@ TEST_F(CircuitListTest, ShowsCircuitFilesInByteOrder) {
 }
 
 TEST_F(CircuitListTest, DoubleClickAndEnterOpenTheCircuit) {
+  // The two clicks are one double click however late the loaded server stamps the second.
+  struct LongDoubleClick {
+    Glib::RefPtr<Gtk::Settings> settings = Gtk::Settings::get_default();
+    const int old = settings->property_gtk_double_click_time();
+    LongDoubleClick() { settings->property_gtk_double_click_time() = 60000; }
+    ~LongDoubleClick() { settings->property_gtk_double_click_time() = old; }
+  } longDoubleClick;
   int x = 0, y = 0;
   rowPoint("a-b", x, y);
   xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));

@@ -267,6 +267,9 @@ TEST_F(InfobarTest, StartMessagesComeOnceTwoSecondsAfterConstruction) {
     window = new Window();
     App::pWindow = window;
     EXPECT_TRUE(window->m_StartMsgConnection.connected());
+    // Armed after the messages' timer with the same two seconds: it runs after theirs.
+    bool due = false;
+    Glib::signal_timeout().connect_once([&due]() { due = true; }, 2000);
     if (!keep) {
       delete window;
       window = nullptr;
@@ -275,16 +278,17 @@ TEST_F(InfobarTest, StartMessagesComeOnceTwoSecondsAfterConstruction) {
       window->show();
     }
     testing::internal::CaptureStdout();
-    Glib::RefPtr<Glib::MainLoop> loop = Glib::MainLoop::create();
-    Glib::signal_timeout().connect_once([&loop]() { loop->quit(); }, 2600);
-    loop->run();
+    const bool ran = testsupport::runUntil([&due]() { return due; });
     const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ran);
     EXPECT_EQ(out.find("Mal gestartet.") != std::string::npos, keep) << out;
   }
   EXPECT_FALSE(window->m_StartMsgConnection.connected());
   ASSERT_EQ(window->m_InfobarQueue.size(), 1u);
   EXPECT_TRUE(window->m_InfoBar.get_visible());
-  testsupport::pumpEvents();
+  // The window grows for the bar: the label stands where it is shown once the server has
+  // answered the resize.
+  testsupport::settle();
   std::system("import -window root /tmp/lumox_infobar_welcome.png >/dev/null 2>&1");
 
   // A real click on the suggested action "Neues Projekt".
@@ -308,10 +312,7 @@ TEST_F(InfobarTest, StartMessagesComeOnceTwoSecondsAfterConstruction) {
     testsupport::pumpEvents();
   }
   std::system("xdotool click 1 >/dev/null 2>&1");
-  for (int i = 0; i < 50 && window->projectNew == 0; ++i) {
-    testsupport::pumpEvents();
-    g_usleep(20000);
-  }
+  testsupport::runUntil([this]() { return window->projectNew != 0; });
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "uri-click: new-project\n");
   EXPECT_EQ(window->projectNew, 1);
   EXPECT_TRUE(window->m_InfobarQueue.empty());

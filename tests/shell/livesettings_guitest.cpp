@@ -9,6 +9,7 @@
 #include "core/App.h"
 #include "model/CircuitChild.h"
 #include "shell/MainWindow.h"
+#include "tests/common/GuiSupport.h"
 #include "tests/common/MainWindowFixture.h"
 #include "tests/common/TestSupport.h"
 
@@ -92,10 +93,19 @@ TEST_F(StepTimer, TimerTicksOnTheMainLoop) {
   CircuitChild::steptime = 0;  // the timer runs at the shortest step time
   window->startStepTimer();
   ASSERT_TRUE(running());
-  // The tick keeps its timeout: after several intervals it is still connected.
-  Glib::RefPtr<Glib::MainLoop> loop = Glib::MainLoop::create();
-  Glib::signal_timeout().connect_once([loop]() { loop->quit(); }, 70);
-  loop->run();
+  EXPECT_EQ(window->m_StepTimerInterval, 20u);
+  // The tick keeps its timeout: after several ticks it is still connected. An empty queue is
+  // reported once; taken back after each tick that reported it, every tick reports it.
+  int ticks = 0;
+  sigc::connection reports = window->m_Statusbar.signal_text_pushed().connect(
+      [&](guint context, const Glib::ustring& text) {
+        if (context != window->m_StatusContextDeque || text != "Schritt fertig.") return;
+        ++ticks;
+        Glib::signal_idle().connect_once([]() { MainWindow::dequeEmpty = false; });
+      });
+  EXPECT_TRUE(testsupport::runUntil([&]() { return ticks >= 3; }));
+  reports.disconnect();
+  MainWindow::dequeEmpty = false;
   EXPECT_TRUE(running());
 }
 

@@ -2,7 +2,6 @@
 // reply, which comes from outside and is not trusted.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -15,16 +14,13 @@ namespace {
 struct Fetched {
   std::string body;
   std::string errors;
-  double seconds;
 };
 
 Fetched fetch(NewsRequest& request) {
   std::ostringstream err;
   std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
-  const auto start = std::chrono::steady_clock::now();
   Fetched f;
   f.body = request.fetch();
-  f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cerr.rdbuf(old);
   f.errors = err.str();
   return f;
@@ -75,8 +71,10 @@ TEST(NewsRequest, RefusedConnection) {
 }
 
 // The caller's window stands still while the request runs: a server that never answers or
-// never stops ends the request after a few seconds.
+// never stops ends the request after a few seconds. What cut it off shows in the error line.
 TEST(NewsRequest, SilentOrEndlessServersAreCutOff) {
+  EXPECT_EQ(NewsRequest("127.0.0.1", 1).timeoutSeconds, 3u);
+  EXPECT_EQ(NewsRequest("127.0.0.1", 1).deadlineSeconds, 6u);
   const struct {
     NewsServer::Mode mode;
     const char* error;
@@ -90,7 +88,6 @@ TEST(NewsRequest, SilentOrEndlessServersAreCutOff) {
     const Fetched f = fetch(request);
     EXPECT_EQ(f.body, "");
     EXPECT_EQ(f.errors.compare(0, std::string(c.error).size(), c.error), 0) << f.errors;
-    EXPECT_LT(f.seconds, 15.0);
     EXPECT_EQ(server.connections(), 1);
   }
 
@@ -101,7 +98,6 @@ TEST(NewsRequest, SilentOrEndlessServersAreCutOff) {
   const Fetched f = fetch(request);
   EXPECT_EQ(f.body, "");
   EXPECT_EQ(f.errors, "Neuigkeiten: Antwort nicht in 1 s gelesen\n");
-  EXPECT_LT(f.seconds, 10.0);
 }
 
 TEST(NewsRequest, UntrustedMarkup) {

@@ -65,17 +65,57 @@ void clickAt(int x, int y) {
   settle(50);
 }
 
-// A real drag: press, move in steps past the threshold, release over the target.
+// The drags of this process while it lives: the context of the one under way and how many
+// have ended.
+class DragWatch {
+ public:
+  DragWatch() {
+    beginHook = g_signal_add_emission_hook(beginSignal(), 0, &DragWatch::begun, this, nullptr);
+    endHook = g_signal_add_emission_hook(endSignal(), 0, &DragWatch::ended, this, nullptr);
+  }
+  ~DragWatch() {
+    g_signal_remove_emission_hook(beginSignal(), beginHook);
+    g_signal_remove_emission_hook(endSignal(), endHook);
+  }
+  DragWatch(const DragWatch&) = delete;
+  DragWatch& operator=(const DragWatch&) = delete;
+
+  GdkDragContext* context = nullptr;
+  int ends = 0;
+
+ private:
+  static guint beginSignal() { return g_signal_lookup("drag-begin", GTK_TYPE_WIDGET); }
+  static guint endSignal() { return g_signal_lookup("drag-end", GTK_TYPE_WIDGET); }
+  static gboolean begun(GSignalInvocationHint*, guint, const GValue* params, gpointer self) {
+    static_cast<DragWatch*>(self)->context = GDK_DRAG_CONTEXT(g_value_get_object(&params[1]));
+    return TRUE;
+  }
+  static gboolean ended(GSignalInvocationHint*, guint, const GValue*, gpointer self) {
+    DragWatch* watch = static_cast<DragWatch*>(self);
+    watch->context = nullptr;
+    ++watch->ends;
+    return TRUE;
+  }
+  gulong beginHook = 0;
+  gulong endHook = 0;
+};
+
+// A real drag: press, move in steps past the threshold, release over the target once it has
+// answered (a release before its answer cancels the drag), and wait for the drag's end.
 void dragTo(int fromX, int fromY, int toX, int toY) {
+  DragWatch drags;
   movePointer(fromX, fromY);
   xdotool("mousedown 1");
   settle(30);
   const int steps = 12;
   for (int i = 1; i <= steps; ++i)
     movePointer(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
-  settle(100);
+  EXPECT_TRUE(testsupport::runUntil(
+      [&drags]() { return drags.context != nullptr && drags.context->action != 0; }))
+      << "no drop target answered";
   xdotool("mouseup 1");
-  settle(300);
+  EXPECT_TRUE(testsupport::runUntil([&drags]() { return drags.ends == 1; }))
+      << "the drag did not end";
 }
 
 // Selection data as a drop delivers it; frees what it copied.

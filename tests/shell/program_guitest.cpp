@@ -81,10 +81,9 @@ TEST(Program, FirstStartsAskForTheWorkFolderAndCountStarts) {
       EXPECT_TRUE(isDir(work + dir)) << dir;
     // The welcome of a new version, two seconds after start, begins the count afresh: waited
     // for, so that the count does not depend on how fast the test quits.
-    const auto welcomed = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (p.output().find("Mal gestartet.") == std::string::npos &&
-           std::chrono::steady_clock::now() < welcomed)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&]() { return p.output().find("Mal gestartet.") != std::string::npos; }))
+        << p.output();
 
     // Quit through the File menu: open it, go to its last entry and choose it.
     p.click(main, 20, 10);
@@ -209,10 +208,7 @@ TEST(Program, StartCountAtTheLimitStays) {
   p.start();
   const std::string main = p.waitWindow("^Lumox \\[\\]$");
   ASSERT_FALSE(main.empty()) << p.output();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (p.output().find("Mal gestartet.") == std::string::npos &&
-         std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  testsupport::waitUntil([&]() { return p.output().find("Mal gestartet.") != std::string::npos; });
   p.keys(main, "ctrl+q");
   ASSERT_TRUE(p.waitExit()) << p.output();
   EXPECT_NE(p.output().find("\nProgramm zum 2147483647. Mal gestartet.\n"), std::string::npos)
@@ -245,8 +241,11 @@ TEST(Program, SettingsDialogChangesReachTheFileAndSurviveARestart) {
     p.keys(dialog, "Right Right Right Tab Tab 1 5 0 Tab End");
     screenshot("program_settings.png");
     p.keys(dialog, "Tab Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const std::string saved = testsupport::readFile(settingsFile);
+    std::string saved;
+    testsupport::waitUntil([&]() {
+      saved = testsupport::readFile(settingsFile);
+      return saved.find(step) != std::string::npos && saved.find(time) != std::string::npos;
+    });
     EXPECT_NE(saved.find(step), std::string::npos) << "saved at OK: " << saved;
     EXPECT_NE(saved.find(time), std::string::npos) << saved;
     p.keys(main, "ctrl+q");

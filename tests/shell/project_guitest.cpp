@@ -388,10 +388,7 @@ TEST(ProjectProgram, RestartedProgramReopensTheProjectFromTheRecentMenu) {
   auto shot = [](const std::string& name) {
     std::system(("import -window root /tmp/" + name + " >/dev/null 2>&1").c_str());
   };
-  auto waitFor = [](const std::function<bool()>& done) {
-    for (int i = 0; i < 100 && !done(); ++i) g_usleep(100000);
-    return done();
-  };
+  auto waitFor = [](const std::function<bool()>& done) { return testsupport::waitUntil(done); };
   std::vector<std::string> firstRun;
   {
     testsupport::Program p(home);

@@ -36,10 +36,7 @@ const char* kCircuit =
 
 bool exists(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS); }
 
-bool waitFor(const std::function<bool()>& done, int seconds = 10) {
-  for (int i = 0; i < seconds * 10 && !done(); ++i) g_usleep(100000);
-  return done();
-}
+bool waitFor(const std::function<bool()>& done) { return testsupport::waitUntil(done); }
 
 size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -186,7 +183,8 @@ TEST(RecoveryProgram, ASecondProgramLeavesTheFirstOnesLockAlone) {
   ASSERT_TRUE(second.waitExit()) << second.output();
   EXPECT_EQ(readFile(lock), held);
 
-  const std::string firstMain = first.waitWindow("^Lumox \\[\\]$", 5, true);
+  const std::string firstMain =
+      first.waitWindow("^Lumox \\[\\]$", testsupport::kPatienceSeconds, true);
   first.keys(firstMain, "ctrl+q");
   ASSERT_TRUE(first.waitExit()) << first.output();
   EXPECT_FALSE(exists(lock));
@@ -310,7 +308,14 @@ TEST(RecoverDialog, ListsEachCopyWithItsSourceAndSaysWhichButtonWasPressed) {
     EXPECT_EQ(view->get_text(1, 1), "");
     EXPECT_EQ(view->get_text(2, 0), "..." + std::string(39, 'b'));
     EXPECT_EQ(view->get_text(2, 1), "undo-2-0.tmp");
-    Glib::signal_timeout().connect_once([&] { dialog.response(response); }, 50);
+    // Answered once it runs: an answer before that would go nowhere.
+    Glib::signal_timeout().connect(
+        [&] {
+          if (!dialog.get_visible()) return true;
+          dialog.response(response);
+          return false;
+        },
+        50);
     EXPECT_EQ(dialog.run(), response == Gtk::RESPONSE_OK) << response;
     EXPECT_FALSE(dialog.get_visible());
   }

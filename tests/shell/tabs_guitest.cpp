@@ -348,21 +348,13 @@ TEST_F(TabsTest, PasteFollowsTheClipboardTargets) {
   CircuitTab* a = window->openCircuit(fileA, "");
   select(a, {"g"});
   run("Copy");
-  for (int i = 0; i < 20 && !sensitive("Paste"); ++i) {
-    g_usleep(20000);
-    pumpEvents();
-  }
-  EXPECT_TRUE(sensitive("Paste"));
+  EXPECT_TRUE(testsupport::runUntil([&]() { return sensitive("Paste"); }));
 
   // Something without "UTF8_STRING" turns it off again.
   std::vector<Gtk::TargetEntry> other{Gtk::TargetEntry("application/x-nichts")};
   Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)
       ->set(other, [](Gtk::SelectionData&, guint) {}, []() {});
-  for (int i = 0; i < 20 && sensitive("Paste"); ++i) {
-    g_usleep(20000);
-    pumpEvents();
-  }
-  EXPECT_FALSE(sensitive("Paste"));
+  EXPECT_TRUE(testsupport::runUntil([&]() { return !sensitive("Paste"); }));
 }
 
 TEST_F(TabsTest, EditOpensSubCircuitsOrRefuses) {
@@ -401,7 +393,9 @@ TEST_F(TabsTest, EditorGetsTheFileAsExactlyOneArgument) {
   writeFile(odd, kDemo);
   const std::string record = work + "/args.txt";
   const std::string stub = work + "/editor.sh";
-  writeFile(stub, "#!/bin/sh\n{ echo \"$#\"; printf '%s\\n' \"$1\"; } > '" + record + "'\n");
+  // Written aside and moved into place: the record is there whole or not at all.
+  writeFile(stub, "#!/bin/sh\n{ echo \"$#\"; printf '%s\\n' \"$1\"; } > '" + record +
+                      ".part' && mv '" + record + ".part' '" + record + "'\n");
   g_chmod(stub.c_str(), 0700);
 
   {
@@ -418,8 +412,8 @@ TEST_F(TabsTest, EditorGetsTheFileAsExactlyOneArgument) {
 
   window->openCircuit(odd, "");
   run("Editor");
-  for (int i = 0; i < 100 && readFile(record).empty(); ++i) g_usleep(20000);
-  g_usleep(50000);
+  EXPECT_TRUE(testsupport::waitUntil(
+      [&]() { return g_file_test(record.c_str(), G_FILE_TEST_EXISTS) != FALSE; }));
   EXPECT_EQ(readFile(record), "1\n" + odd + "\n");
   EXPECT_FALSE(g_file_test((work + "/x").c_str(), G_FILE_TEST_EXISTS));
   EXPECT_FALSE(g_file_test((App::cir_path + "/x").c_str(), G_FILE_TEST_EXISTS));

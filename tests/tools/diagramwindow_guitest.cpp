@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -21,6 +22,7 @@
 #include <gdkmm/pixbuf.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+#include <glibmm/timer.h>
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/main.h>
 #include <gtkmm/menu.h>
@@ -323,11 +325,15 @@ TEST_F(DiagramWindowTest, RecordingSamplesEveryBitOfTheOwnPins) {
   ASSERT_EQ(6u, w->lines.size());
   EXPECT_EQ("b", w->lines[5]->name);
 
-  // F6 resets: every bit sampled once more from time 0.
+  // F6 resets: every bit sampled once more from time 0, which is no longer ago than the key.
   runFor(20);
+  Glib::Timer sinceKey;
   key(*w, GDK_F6);
+  unsigned long micros = 0;
+  const double seconds = sinceKey.elapsed(micros);
   EXPECT_EQ((std::vector<std::size_t>{1, 1, 1, 1, 1, 1}), counts(w));
-  EXPECT_LT(w->lines[0]->points[0].time, 20000);
+  EXPECT_LE(w->lines[0]->points[0].time,
+            static_cast<std::int64_t>(seconds) * 1000000 + static_cast<std::int64_t>(micros));
   screenshot(*w, "diagram_recording");
 
   w->actionGroup->get_action("Stop")->activate();
@@ -518,9 +524,13 @@ TEST_F(DiagramWindowTest, ACounterDrivenByTheTabsClockCountsInTheCsv) {
 
   w->actionGroup->get_action("Rec")->activate();
   tab->startClock("takt", 20);
-  runFor(1000);
+  EXPECT_EQ(20, tab->timer.interval);
+  ASSERT_EQ("takt", w->lines.at(0)->name);
+  const auto toggles = [&]() { return w->lines[0]->points.size() - 1; };
+  ASSERT_TRUE(testsupport::runUntil([&]() { return toggles() >= 50; }));
   screenshot(*w, "diagram_counter_running");
-  runFor(1000);
+  ASSERT_TRUE(testsupport::runUntil([&]() { return toggles() >= 100; }));
+  const std::size_t ticked = toggles();
   tab->stopClock();
   w->actionGroup->get_action("Stop")->activate();
   screenshot(*w, "diagram_counter_stopped");
@@ -546,7 +556,9 @@ TEST_F(DiagramWindowTest, ACounterDrivenByTheTabsClockCountsInTheCsv) {
     }
     count = static_cast<int>(f[2] + 2 * f[3] + 4 * f[4] + 8 * f[5]);
   }
-  EXPECT_GT(lastTime, 1500000);
+  // Each tick is armed when the one before ran: the n-th comes n periods after the start at
+  // the soonest, and the times are microseconds.
+  EXPECT_GE(lastTime, static_cast<long long>(ticked) * 20000);
   ASSERT_GT(counts.size(), 20u);
   for (std::size_t i = 1; i < counts.size(); ++i)
     EXPECT_EQ((counts[i - 1] + 1) % 16, counts[i]) << "after rising edge " << i;
@@ -577,8 +589,7 @@ TEST_F(DiagramWindowTest, ClosingTheWindowOrItsTabWhileRecordingLeavesNothingCon
   DiagramWindow* again = openDiagram(tab);
   ASSERT_NE(nullptr, again);
   again->actionGroup->get_action("Rec")->activate();
-  runFor(100);
-  EXPECT_GT(again->lines[0]->points.size(), 1u);
+  EXPECT_TRUE(testsupport::runUntil([&]() { return again->lines[0]->points.size() > 1; }));
   EXPECT_TRUE(window->closeTab(tab));
   runFor(200);
   EXPECT_EQ(0u, window->getOpenTabs().size());

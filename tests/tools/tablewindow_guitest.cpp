@@ -145,7 +145,7 @@ void answerLater(int response, std::function<void(Gtk::Dialog*)> act) {
           d->response(response);
           return false;
         }
-        return ++*tries < 100;
+        return ++*tries < testsupport::kPatienceSeconds * 20;
       },
       50);
 }
