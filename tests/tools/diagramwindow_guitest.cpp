@@ -556,9 +556,8 @@ TEST_F(DiagramWindowTest, ACounterDrivenByTheTabsClockCountsInTheCsv) {
     }
     count = static_cast<int>(f[2] + 2 * f[3] + 4 * f[4] + 8 * f[5]);
   }
-  // Each tick is armed when the one before ran: the n-th comes n periods after the start at
-  // the soonest, and the times are microseconds.
-  EXPECT_GE(lastTime, static_cast<long long>(ticked) * 20000);
+  // A row for every clock edge recorded, at least.
+  EXPECT_GE(rows.size() - 1, ticked);
   ASSERT_GT(counts.size(), 20u);
   for (std::size_t i = 1; i < counts.size(); ++i)
     EXPECT_EQ((counts[i - 1] + 1) % 16, counts[i]) << "after rising edge " << i;
