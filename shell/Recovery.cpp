@@ -96,7 +96,7 @@ std::vector<Recovery::Item> Recovery::collect(const std::string& lockPath) {
   Project lock(lockPath, true);
   std::string project = lock.getName();
   if (!project.empty() && !isPlainName(project)) {
-    std::cerr << "Der Projektname \"" << project
+    std::cerr << "Der Projektname \"" << oneLineName(project)
               << "\" der Sperrdatei ist kein einfacher Name und wird im Namen der Kopien"
                  " weggelassen."
               << std::endl;
@@ -131,7 +131,7 @@ std::vector<Recovery::Item> Recovery::collect(const std::string& lockPath) {
 
     std::string name = names[i];
     if (name != "." && !isPlainName(name)) {
-      std::cerr << "Der Tab-Name \"" << name
+      std::cerr << "Der Tab-Name \"" << oneLineName(name)
                 << "\" der Sperrdatei ist kein einfacher Dateiname; die Schaltung wird unter"
                    " einem anderen Namen wiederhergestellt."
                 << std::endl;
@@ -159,8 +159,9 @@ void Recovery::apply(const std::vector<Item>& items, bool accepted) {
         Gio::File::create_for_path(item.snapshot)
             ->copy(Gio::File::create_for_path(item.target), Gio::FILE_COPY_TARGET_DEFAULT_PERMS);
       } catch (const Glib::Error& e) {
-        std::cerr << "Die Sicherung " << item.snapshot << " konnte nicht nach " << item.target
-                  << " kopiert werden (" << e.what().raw() << "); sie bleibt erhalten."
+        std::cerr << "Die Sicherung " << oneLineName(item.snapshot) << " konnte nicht nach "
+                  << oneLineName(item.target) << " kopiert werden ("
+                  << oneLineName(e.what().raw()) << "); sie bleibt erhalten."
                   << std::endl;
         continue;
       }
