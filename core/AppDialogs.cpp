@@ -4,6 +4,8 @@
 #include <string>
 
 #include <glib.h>
+#include <gtk/gtk.h>
+#include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/selectiondata.h>
@@ -40,7 +42,25 @@ void boundMessageHeight(Gtk::MessageDialog& dialog) {
   scroll->show();
 }
 
+// Names from outside may be one long word: lines wrap, inside a word where they must, so the
+// dialog stays as wide as the screen at most. No hyphen is added where a name is broken, as it
+// would read as part of the name.
+void wrapLongLines(Gtk::MessageDialog& dialog) {
+  Gtk::VBox* area = dialog.get_message_area();
+  if (area == nullptr) return;
+  for (Gtk::Widget* child : area->get_children())
+    if (Gtk::Label* label = dynamic_cast<Gtk::Label*>(child)) {
+      label->set_line_wrap(true);
+      label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+      PangoAttrList* attributes = pango_attr_list_new();
+      pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+      gtk_label_set_attributes(label->gobj(), attributes);
+      pango_attr_list_unref(attributes);
+    }
+}
+
 void runCentred(Gtk::MessageDialog& dialog) {
+  wrapLongLines(dialog);
   boundMessageHeight(dialog);
   dialog.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
   dialog.run();
@@ -82,6 +102,7 @@ bool App::question(const std::string& title, const std::string& text, const std:
                    Gtk::Window& parent) {
   Gtk::MessageDialog dialog(parent, dialogMarkup(title, text, detail), true,
                             Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
+  wrapLongLines(dialog);
   dialog.set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
   return dialog.run() == Gtk::RESPONSE_YES;
 }
@@ -91,6 +112,7 @@ bool App::question(const std::string& title, const std::string& text, const std:
   // Without a main window the question stands alone rather than failing.
   Gtk::MessageDialog dialog(dialogMarkup(title, text, detail), true, Gtk::MESSAGE_QUESTION,
                             Gtk::BUTTONS_YES_NO, true);
+  wrapLongLines(dialog);
   dialog.set_position(Gtk::WIN_POS_CENTER);
   return dialog.run() == Gtk::RESPONSE_YES;
 }

@@ -28,6 +28,18 @@ void trim_inplace(std::string& s) {
   s = s.substr(first, last - first + 1);
 }
 
+std::string oneLineName(const std::string& name) {
+  std::string line;
+  for (std::string::size_type i = 0; i < name.size(); ++i) {
+    if (name[i] == '\r' && i + 1 < name.size() && name[i + 1] == '\n') continue;
+    if (name[i] == '\n' || name[i] == '\r')
+      line += "\xE2\x86\xB5";  // ↵
+    else
+      line += name[i];
+  }
+  return line;
+}
+
 bool DirectoryExists(const char* path) {
   if (path == nullptr) return false;
   DIR* dir = opendir(path);

@@ -17,6 +17,10 @@ class Element;
 // Removes leading and trailing tabs, line feeds, carriage returns and blanks.
 void trim_inplace(std::string& s);
 
+// A name from outside on one line, for a line of the error stream: each line break shows as
+// "↵", so it starts no new line there and the name stays recognisable.
+std::string oneLineName(const std::string& name);
+
 // True when the folder can be opened for listing.
 bool DirectoryExists(const char* path);
 // True when the path is a regular file (symbolic links followed).

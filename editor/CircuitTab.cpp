@@ -337,6 +337,8 @@ bool CircuitTab::askSave() {
                                             true));
   dialog->add_button("Änderungen verwerfen", Gtk::RESPONSE_YES);
   dialog->add_button(Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+  // Enter must not throw the work away.
+  dialog->set_default_response(Gtk::RESPONSE_CANCEL);
   dialog->show_all_children();
   dialog->set_position(Gtk::WIN_POS_CENTER_ON_PARENT);
   const int response = dialog->run();

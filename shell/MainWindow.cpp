@@ -17,6 +17,7 @@
 
 #include "core/App.h"
 #include "model/CircuitChild.h"
+#include "shell/LinkClicks.h"
 #include "tools/ToolWindows.h"
 
 MainWindow::MainWindow()
@@ -134,6 +135,7 @@ void MainWindow::buildInfoBar() {
   m_InfoBar.add_button(Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
   m_InfobarLabel.signal_activate_link().connect(
       sigc::mem_fun(*this, &MainWindow::on_infobar_link), false);
+  LinkClicks::followFirstClick(m_InfobarLabel);
   m_MainBox.pack_start(m_InfoBar, Gtk::PACK_SHRINK, 0);
   m_InfoBar.signal_response().connect(sigc::mem_fun(*this, &MainWindow::on_infobar_response),
                                       true);

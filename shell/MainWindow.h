@@ -70,8 +70,10 @@ class MainWindow : public Gtk::Window, public TabHost {
   virtual bool on_my_window_state_event(GdkEventWindowState* event);
 
   // The one handler of links in the info bar and the about box, run before the label's own
-  // link handling; true when the link was handled.
+  // link handling; true when the link was handled. A link that cannot be opened is reported at
+  // once, over the window the link is in.
   virtual bool on_infobar_link(const Glib::ustring& uri);
+  bool followLink(const Glib::ustring& uri, Gtk::Window& reportOver);
   virtual void on_infobar_close();
 
   // One handler per action, named after it.

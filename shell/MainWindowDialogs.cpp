@@ -13,6 +13,7 @@
 
 #include "core/App.h"
 #include "core/PropertyDialog2.h"
+#include "shell/LinkClicks.h"
 #include "shell/MainWindow.h"
 
 namespace {
@@ -94,11 +95,13 @@ void MainWindow::on_action_Info() {
   std::vector<sigc::connection> links;
   if (!labels.empty()) {
     // Before the label's own handling, which would open any link at all.
-    links.push_back(labels.front()->signal_activate_link().connect(
-        sigc::mem_fun(*this, &MainWindow::on_infobar_link), false));
+    const auto follow = [this, &dialog](const Glib::ustring& uri) {
+      return followLink(uri, dialog);
+    };
+    links.push_back(labels.front()->signal_activate_link().connect(follow, false));
     if (labels.back() != labels.front())
-      links.push_back(labels.back()->signal_activate_link().connect(
-          sigc::mem_fun(*this, &MainWindow::on_infobar_link), false));
+      links.push_back(labels.back()->signal_activate_link().connect(follow, false));
+    for (Gtk::Label* label : labels) LinkClicks::followFirstClick(*label);
   }
 
   dialog.run();

@@ -2,9 +2,11 @@
 #include <iostream>
 #include <string>
 
+#include <glibmm/markup.h>
 #include <gtk/gtk.h>
 
 #include "core/App.h"
+#include "core/Helpers.h"
 #include "shell/MainWindow.h"
 #include "shell/NewsRequest.h"
 
@@ -45,7 +47,9 @@ std::string feedbackText() {
 
 }  // namespace
 
-bool MainWindow::on_infobar_link(const Glib::ustring& uri) {
+bool MainWindow::on_infobar_link(const Glib::ustring& uri) { return followLink(uri, *this); }
+
+bool MainWindow::followLink(const Glib::ustring& uri, Gtk::Window& reportOver) {
   static const std::string scheme = "lumox:";
   const std::string link = uri;
   if (link.size() > scheme.size() && link.compare(0, scheme.size(), scheme) == 0) {
@@ -64,20 +68,25 @@ bool MainWindow::on_infobar_link(const Glib::ustring& uri) {
     // An unknown one is not handed on either: the label would give it to the desktop.
     return true;
   }
+  // A failure is told at once, while the user still knows which link it was.
+  const std::string shown = oneLineName(link);
+  const std::string title = "Beim Öffnen des Verweises " + Glib::Markup::escape_text(shown).raw();
   // Other schemes (file, javascript, a program's own handler) could reach anything on the
   // machine; handled here, so the label does not open them itself.
   if (!NewsRequest::isFollowableLink(link)) {
-    std::cerr << "Der Link " << link
+    std::cerr << "Der Link " << shown
               << " wird nicht geöffnet: nur http-, https- und mailto-Adressen sind erlaubt."
               << std::endl;
+    App::fetchError(title, reportOver);
     return true;
   }
   GError* error = nullptr;
   if (!gtk_show_uri(gdk_screen_get_default(), link.c_str(), gtk_get_current_event_time(),
                     &error)) {
-    std::cerr << "Der Link " << link << " konnte nicht geöffnet werden: "
+    std::cerr << "Der Link " << shown << " konnte nicht geöffnet werden: "
               << (error ? error->message : "") << std::endl;
     if (error) g_error_free(error);
+    App::fetchError(title, reportOver);
     return false;
   }
   return true;

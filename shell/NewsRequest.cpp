@@ -1,11 +1,14 @@
 #include "shell/NewsRequest.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <vector>
 
 #include <giomm/init.h>
+#include <giomm/error.h>
 #include <giomm/networkaddress.h>
+#include <giomm/socket.h>
 #include <giomm/socketclient.h>
 #include <glib.h>
 #include <glibmm/markup.h>
@@ -18,10 +21,33 @@ const char NewsRequest::defaultHost[] = "news.lumox.invalid";
 NewsRequest::NewsRequest(const std::string& host, unsigned short port)
     : host(host), port(port), timeoutSeconds(3), deadlineSeconds(6), maxReplyBytes(64 * 1024) {}
 
+namespace {
+
+const Glib::IOCondition kReadable = Glib::IO_IN | Glib::IO_HUP | Glib::IO_ERR;
+
+// Waits until the socket has something to read (or has ended), at most the given time; false
+// when that ran out. Other failures are thrown.
+bool readable(const Glib::RefPtr<Gio::Socket>& socket, std::chrono::milliseconds wait) {
+  try {
+    socket->condition_timed_wait(kReadable, static_cast<gint64>(wait.count()) * 1000);
+  } catch (const Gio::Error& e) {
+    if (e.code() == Gio::Error::TIMED_OUT) return false;
+    throw;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string NewsRequest::fetch() {
+  using std::chrono::milliseconds;
+  using Clock = std::chrono::steady_clock;
+  // A server that trickles bytes would outlast every single read's time-out: no wait may reach
+  // past the bound of the whole request.
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(deadlineSeconds);
   Gio::init();  // once per process; the socket objects need giomm's wrappers
   Glib::RefPtr<Gio::SocketClient> client = Gio::SocketClient::create();
-  client->set_timeout(timeoutSeconds);
+  client->set_timeout(std::min(timeoutSeconds, deadlineSeconds));
   Glib::RefPtr<Gio::SocketConnection> connection;
   try {
     connection = client->connect(Gio::NetworkAddress::create(host, port));
@@ -52,22 +78,25 @@ std::string NewsRequest::fetch() {
       connection->close();
       return "";
     }
-    // A server that trickles bytes would outlast every single read's time-out.
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(deadlineSeconds);
+    const Glib::RefPtr<Gio::Socket> socket = connection->get_socket();
+    const milliseconds readTimeout = std::chrono::seconds(timeoutSeconds);
     std::vector<char> buffer(4096);
     for (;;) {
+      const milliseconds left = std::chrono::ceil<milliseconds>(deadline - Clock::now());
+      if (left > readTimeout) {
+        // The read's own time-out is a failure like any other of the stream.
+        socket->condition_timed_wait(kReadable, static_cast<gint64>(readTimeout.count()) * 1000);
+      } else if (left.count() <= 0 || !readable(socket, left)) {
+        std::cerr << "Neuigkeiten: Antwort nicht in " << deadlineSeconds << " s gelesen"
+                  << std::endl;
+        reply.clear();
+        break;
+      }
       const gssize n = in->read(buffer.data(), buffer.size());
       if (n <= 0) break;
       reply.append(buffer.data(), static_cast<std::size_t>(n));
       if (reply.size() > maxReplyBytes) {
         std::cerr << "Neuigkeiten: Antwort länger als " << maxReplyBytes << " Bytes" << std::endl;
-        reply.clear();
-        break;
-      }
-      if (std::chrono::steady_clock::now() > deadline) {
-        std::cerr << "Neuigkeiten: Antwort nicht in " << deadlineSeconds << " s gelesen"
-                  << std::endl;
         reply.clear();
         break;
       }

@@ -14,8 +14,9 @@ class NewsRequest {
 
   // The reply's body, empty when there is none. Failures end the request with a line on the
   // error stream. The caller's main loop stands still meanwhile, so every step is bounded:
-  // connect and each read or write by timeoutSeconds, the whole reply by deadlineSeconds and
-  // maxReplyBytes. Only the name lookup keeps the system resolver's own time-outs.
+  // connect and each read or write by timeoutSeconds, the reply by maxReplyBytes, and the whole
+  // request by deadlineSeconds, which no wait reaches past. Only the name lookup keeps the
+  // system resolver's own time-outs.
   std::string fetch();
 
   // The text after the first line that is blank once trimmed; each line trimmed and ended by

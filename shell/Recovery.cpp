@@ -94,7 +94,7 @@ namespace {
 
 std::string plainProject(const std::string& project) {
   if (project.empty() || isPlainName(project)) return project;
-  std::cerr << "Der Projektname \"" << project
+  std::cerr << "Der Projektname \"" << oneLineName(project)
             << "\" der Sperrdatei ist kein einfacher Name und wird im Namen der Kopien"
                " weggelassen."
             << std::endl;
@@ -103,7 +103,7 @@ std::string plainProject(const std::string& project) {
 
 std::string plainTabName(const std::string& name) {
   if (name == "." || isPlainName(name)) return name;
-  std::cerr << "Der Tab-Name \"" << name
+  std::cerr << "Der Tab-Name \"" << oneLineName(name)
             << "\" der Sperrdatei ist kein einfacher Dateiname; die Schaltung wird unter"
                " einem anderen Namen wiederhergestellt."
             << std::endl;
@@ -183,8 +183,8 @@ std::vector<Project::KeptTab> Recovery::apply(const std::vector<Item>& items, bo
       bool taken = false;
       if (!readRegularFile(item.snapshot, text, reason, O_NOFOLLOW) ||
           !createFile(item.target, text, taken, reason)) {
-        std::cerr << "Die Sicherung " << item.snapshot << " konnte nicht nach " << item.target
-                  << " kopiert werden (" << reason
+        std::cerr << "Die Sicherung " << oneLineName(item.snapshot) << " konnte nicht nach "
+                  << oneLineName(item.target) << " kopiert werden (" << oneLineName(reason)
                   << "); sie bleibt erhalten und wird beim nächsten Start wieder angeboten."
                   << std::endl;
         kept.push_back(item.tab);

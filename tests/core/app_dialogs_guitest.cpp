@@ -236,6 +236,37 @@ TEST_F(AppDialogs, LongErrorListScrollsWithinTheScreen) {
         << i;
 }
 
+// Names come from outside: one of 300 characters without a blank wraps rather than widening
+// the dialog past the screen, also in the title; a line break inside a name is no new bullet.
+TEST_F(AppDialogs, LongNamesWrapWithinTheScreen) {
+  const std::string name(300, 'n');
+  App::err_os << "Der Tab-Name \"" << name << "\" ist zu lang." << std::endl;
+  struct Fit {
+    bool found = false;
+    int screen = 0, width = 0;
+    std::string shown;
+  } fit;
+  Glib::signal_timeout().connect_once(
+      [&fit]() {
+        Gtk::MessageDialog* d = findDialog();
+        if (!d) return;
+        fit.found = true;
+        fit.screen = d->get_screen()->get_width();
+        fit.width = d->get_width();
+        std::vector<Gtk::Widget*> labels = d->get_message_area()->get_children();
+        if (Gtk::Label* l = labels.empty() ? nullptr : dynamic_cast<Gtk::Label*>(labels.front()))
+          fit.shown = l->get_text();
+        d->response(Gtk::RESPONSE_OK);
+      },
+      300);
+  testing::internal::CaptureStdout();
+  App::fetchError("Beim Öffnen von " + name, parent);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(fit.found);
+  EXPECT_LE(fit.width, fit.screen);
+  EXPECT_NE(fit.shown.find(name), std::string::npos);
+}
+
 TEST(AppClipboard, StoredTextIsHandedOutUnderUtf8String) {
   Glib::RefPtr<Gtk::Clipboard> clipboard = Gtk::Clipboard::get();
   App::m_ClipboardStore = "<circuit>ä</circuit>";

@@ -19,10 +19,12 @@ class NewsServer {
     REPLY,    // the reply, then the end of the stream
     SILENT,   // reads the request and never answers
     ENDLESS,  // sends without end
-    TRICKLE,  // one byte now and then, without end
+    TRICKLE,  // one byte now and then, without end, until the client hangs up
   };
 
-  explicit NewsServer(Mode mode, std::string reply = "") : mode_(mode), reply_(std::move(reply)) {
+  explicit NewsServer(Mode mode, std::string reply = "",
+                      std::chrono::milliseconds trickle = std::chrono::milliseconds(100))
+      : mode_(mode), reply_(std::move(reply)), trickle_(trickle) {
     listen_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -44,6 +46,8 @@ class NewsServer {
 
   unsigned short port() const { return port_; }
   int connections() const { return connections_; }
+  // Bytes trickled before the client hung up.
+  int trickled() const { return trickled_; }
   std::string request() {
     std::lock_guard<std::mutex> lock(mutex_);
     return request_;
@@ -66,6 +70,15 @@ class NewsServer {
   bool wait(int fd, short events, int ms) {
     pollfd p{fd, events, 0};
     return poll(&p, 1, ms) > 0;
+  }
+
+  // True when the client hangs up within the time.
+  bool hangsUp(int c, std::chrono::milliseconds within) {
+    char buf[256];
+    const auto end = std::chrono::steady_clock::now() + within;
+    while (!stop_ && std::chrono::steady_clock::now() < end)
+      if (wait(c, POLLIN, 50) && recv(c, buf, sizeof buf, 0) <= 0) return true;
+    return false;
   }
 
   void run() {
@@ -108,14 +121,18 @@ class NewsServer {
         }
         return;
       case TRICKLE:
-        while (!stop_ && send(c, "x", 1, MSG_NOSIGNAL) > 0)
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        while (!stop_ && send(c, "x", 1, MSG_NOSIGNAL) > 0) {
+          ++trickled_;
+          if (hangsUp(c, trickle_)) return;
+        }
         return;
     }
   }
 
   Mode mode_;
   std::string reply_;
+  std::chrono::milliseconds trickle_;
+  std::atomic<int> trickled_{0};
   int listen_ = -1;
   unsigned short port_ = 0;
   std::atomic<bool> stop_{false};

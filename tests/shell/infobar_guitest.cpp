@@ -2,7 +2,11 @@
 // a stand-in server of the test's own.
 #include <gtest/gtest.h>
 
+#include <glib/gstdio.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,6 +23,19 @@
 #include "tests/shell/NewsServer.h"
 
 namespace {
+
+// No desktop handler may open a link while these tests run, whatever the machine offers: the
+// data folders hold the file types but no programs.
+const bool kNoLinkHandlers = [] {
+  const std::string data = std::string(LUMOX_BUILD_DIR) + "/tests/no-handlers";
+  g_mkdir_with_parents(data.c_str(), 0700);
+  const std::string mime = data + "/mime";
+  if (!g_file_test(mime.c_str(), G_FILE_TEST_EXISTS) && symlink("/usr/share/mime", mime.c_str()) != 0)
+    std::cerr << "no file types for the test" << std::endl;
+  setenv("XDG_DATA_DIRS", data.c_str(), 1);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  return true;
+}();
 
 const std::string kNewsEnd = "\n<i>Sie können diese Meldungen in den Einstellungen deaktivieren.</i>";
 
@@ -74,6 +91,20 @@ class InfobarTest : public testsupport::MainWindowFixture {
 
   Window* window = nullptr;
 };
+
+// The screen point in the middle of the first characters of a text the label shows.
+void screenPointOf(Gtk::Label& label, const Glib::ustring& text, int& x, int& y) {
+  const Glib::ustring shown = label.get_text();
+  const Glib::ustring::size_type at = shown.find(text);
+  ASSERT_TRUE(at < shown.size()) << text;
+  const int index = static_cast<int>(shown.substr(0, at + 2).bytes());
+  const Pango::Rectangle pos = label.get_layout()->index_to_pos(index);
+  int lx = 0, ly = 0, ox = 0, oy = 0;
+  label.get_layout_offsets(lx, ly);
+  label.get_window()->get_origin(ox, oy);
+  x = ox + lx + pos.get_x() / PANGO_SCALE;
+  y = oy + ly + (pos.get_y() + pos.get_height() / 2) / PANGO_SCALE;
+}
 
 bool isFeedback(const std::string& text) {
   return text.find("Vielen Dank, dass Sie Lumox benutzen.") == 0 &&
@@ -228,6 +259,7 @@ TEST_F(InfobarTest, ProgramLinksAct) {
       {"lumox:", true, "", 0, 0, 2},
       {"keinschema-lumox:x", true, "", 0, 0, 2},
   };
+  DialogAnswers dialogs;
   for (const auto& c : cases) {
     window->m_InfobarQueue.clear();
     window->projectNew = window->open = 0;
@@ -235,12 +267,18 @@ TEST_F(InfobarTest, ProgramLinksAct) {
     window->open_infobar(Gtk::MESSAGE_WARNING, "<a href='lumox:help:circ'>oben</a>", false);
     testing::internal::CaptureStdout();
     EXPECT_EQ(window->on_infobar_link(c.uri), c.handled) << c.uri;
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.uri;
+    // What follows is the echo of a refusal's report.
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(0, out.find("ERROR: ")), c.out) << c.uri;
     EXPECT_EQ(window->projectNew, c.projectNew) << c.uri;
     EXPECT_EQ(window->open, c.open) << c.uri;
     ASSERT_EQ(window->m_InfobarQueue.size(), c.left) << c.uri;
     EXPECT_EQ(window->m_InfobarQueue.front().text, "unten");
   }
+  // Those that are no program links and no web addresses are refused, and told so.
+  ASSERT_EQ(dialogs.texts.size(), 2u);
+  EXPECT_EQ(dialogs.texts[0].find("<big>Beim Öffnen des Verweises lumox:</big>"), 0u);
+  EXPECT_EQ(dialogs.texts[1].find("<big>Beim Öffnen des Verweises keinschema-lumox:x</big>"), 0u);
 
   // The help replaces the warning it explains; the label's link signal comes here first.
   window->m_InfobarQueue.clear();
@@ -255,6 +293,83 @@ TEST_F(InfobarTest, ProgramLinksAct) {
             "Eine Schaltung muss nach einer kurzen Simulationszeit einen stabilen Zustand "
             "erreichen.\nDieses Problem entsteht, wenn eine zirkuläre Schaltung sich nicht "
             "'einpendelt', sondern\nbei jedem Durchlauf den Zustand ändert.");
+}
+
+// The pointer comes onto a link straight from another part of the window, as it does when the
+// hand moves quickly, and the first click follows the link.
+TEST_F(InfobarTest, ALinkFollowsTheFirstClickWhereverThePointerCameFrom) {
+  window->show();
+  window->resize(900, 600);
+  testsupport::settle();
+  const struct {
+    const char* message;
+    const char* link;
+    std::function<bool()> followed;
+  } cases[] = {
+      {"<big>Willkommen</big>\nVorgeschlagene Aktionen: <a href='lumox:new-project'>Neues "
+       "Projekt</a> | <a href='lumox:example'>Beispiel öffnen</a>",
+       "Neues Projekt", [this] { return window->projectNew == 1; }},
+      {"<b>Zeitlimit (5)</b>\nDie Schaltung nimmt keinen <a href=\"lumox:help:circ\">stabilen "
+       "Zustand</a> an.",
+       "stabilen Zustand",
+       [this] { return window->m_InfobarLabel.get_text().find("Eine Schaltung muss") == 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    window->projectNew = 0;
+    window->m_InfobarQueue.clear();
+    window->open_infobar(Gtk::MESSAGE_INFO, c.message, false);
+    testsupport::settle();
+    int x = 0, y = 0;
+    screenPointOf(window->m_InfobarLabel, c.link, x, y);
+    // From the bottom of the window, below the info bar, in one move.
+    int ox = 0, oy = 0;
+    window->get_window()->get_origin(ox, oy);
+    testsupport::xdotool("mousemove --sync " + std::to_string(ox + 450) + " " +
+                         std::to_string(oy + 550) + " >/dev/null 2>&1");
+    testsupport::settle();
+    testsupport::xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+                         " >/dev/null 2>&1");
+    testsupport::settle();
+    testing::internal::CaptureStdout();
+    testsupport::xdotool("click 1 >/dev/null 2>&1");
+    for (int i = 0; i < 2000 && !c.followed(); ++i) {
+      testsupport::pumpEvents();
+      g_usleep(10000);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(c.followed());
+  }
+}
+
+// A web link no program takes: the report comes with the click, under the link's name, and
+// nothing is left for a later report of something else.
+TEST_F(InfobarTest, ALinkThatCannotBeOpenedIsReportedAtOnce) {
+  window->show();
+  window->open_infobar(Gtk::MESSAGE_INFO,
+                       "Bitte informieren Sie sich über <a href='https://lumox.invalid/a?b&amp;c'>"
+                       "wichtige Änderungen</a>.",
+                       false);
+  testsupport::settle();
+  int x = 0, y = 0;
+  screenPointOf(window->m_InfobarLabel, "wichtige Änderungen", x, y);
+  DialogAnswers dialogs;
+  testsupport::xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+                       " click 1 >/dev/null 2>&1");
+  for (int i = 0; i < 2000 && dialogs.texts.empty(); ++i) {
+    testsupport::pumpEvents();
+    g_usleep(10000);
+  }
+  ASSERT_EQ(dialogs.texts.size(), 1u);
+  EXPECT_EQ(dialogs.texts[0].find(
+                "<big>Beim Öffnen des Verweises https://lumox.invalid/a?b&amp;c</big>"),
+            0u)
+      << dialogs.texts[0];
+  EXPECT_NE(dialogs.texts[0].find("Der Link https://lumox.invalid/a?b&amp;c konnte nicht "
+                                  "geöffnet werden"),
+            std::string::npos)
+      << dialogs.texts[0];
+  EXPECT_EQ(App::err_os.str(), "");
 }
 
 // The constructor arms the messages for two seconds later, once; a window gone by then never

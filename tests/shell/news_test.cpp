@@ -100,6 +100,30 @@ TEST(NewsRequest, SilentOrEndlessServersAreCutOff) {
   EXPECT_EQ(f.errors, "Neuigkeiten: Antwort nicht in 1 s gelesen\n");
 }
 
+// No single read may wait past the bound of the whole request, however long its own time-out:
+// a server that stays quiet, or sends a byte more rarely than the bound, is cut off at the
+// bound and before the next byte comes.
+TEST(NewsRequest, NoReadWaitsPastTheWholeBound) {
+  const struct {
+    NewsServer::Mode mode;
+    int trickled;  // bytes the server got out before the request gave up
+  } cases[] = {
+      {NewsServer::SILENT, 0},
+      {NewsServer::TRICKLE, 1},
+  };
+  for (const auto& c : cases) {
+    NewsServer server(c.mode, "", std::chrono::seconds(40));
+    NewsRequest request("127.0.0.1", server.port());
+    request.timeoutSeconds = 50;
+    request.deadlineSeconds = 1;
+    const Fetched f = fetch(request);
+    EXPECT_EQ(f.body, "");
+    EXPECT_EQ(f.errors, "Neuigkeiten: Antwort nicht in 1 s gelesen\n") << c.mode;
+    EXPECT_EQ(server.trickled(), c.trickled) << c.mode;
+    EXPECT_EQ(server.connections(), 1);
+  }
+}
+
 TEST(NewsRequest, UntrustedMarkup) {
   const struct {
     const char* body;

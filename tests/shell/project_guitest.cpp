@@ -225,6 +225,34 @@ TEST_F(ProjectWindowTest, ProjectMadeInItsDialogKeepsItsTabsAcrossCloseAndOpen) 
   EXPECT_EQ(App::getErrString(true), "");
 }
 
+// Return in the question about a changed tab keeps the project open with its work: the key
+// lands on "Abbrechen".
+TEST_F(ProjectWindowTest, EnterInTheQuestionAboutChangesKeepsTheProjectOpen) {
+  newProject("Werk");
+  ASSERT_NE(window->m_pProject, nullptr) << App::getErrString(true);
+  writeFile(App::cir_path + "/a.cir", circuitUsing({}));
+  CircuitTab* tab = window->openCircuit(App::cir_path + "/a.cir", "");
+  tab->changed(true);
+  int focused = 0, response = 0, waited = 0;
+  {
+    Script enter({[&](Gtk::Dialog& d) {
+                    if (Gtk::Widget* focus = d.get_focus()) focused = d.get_response_for_widget(*focus);
+                    d.signal_response().connect([&response](int id) { response = id; });
+                    pressKeys(d, {GDK_Return});
+                  },
+                  // Should the key be lost, the dialog goes after a long while.
+                  [&](Gtk::Dialog& d) {
+                    if (++waited > 500) d.response(Gtk::RESPONSE_DELETE_EVENT);
+                  }});
+    run("ProjectClose");
+  }
+  EXPECT_EQ(focused, Gtk::RESPONSE_CANCEL);
+  EXPECT_EQ(response, Gtk::RESPONSE_CANCEL);
+  EXPECT_NE(window->m_pProject, nullptr);
+  EXPECT_EQ(tabLabels(), std::vector<std::string>{"a.cir *"});
+  EXPECT_EQ(window->get_title(), "Lumox [Werk]");
+}
+
 TEST_F(ProjectWindowTest, NewProjectNamesThatAreNoPlainNamesCreateNothing) {
   // A project that is open stays open through every refusal.
   newProject("Alt");

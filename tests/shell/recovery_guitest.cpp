@@ -299,7 +299,8 @@ TEST(RecoverDialog, ListsEachCopyWithItsSourceAndSaysWhichButtonWasPressed) {
     RecoverDlg dialog(list);
     Gtk::ListViewText* view = nullptr;
     for (Gtk::Widget* w : dialog.get_vbox()->get_children())
-      if (!view) view = dynamic_cast<Gtk::ListViewText*>(w);
+      if (Gtk::Bin* scroll = dynamic_cast<Gtk::Bin*>(w))
+        if (!view) view = dynamic_cast<Gtk::ListViewText*>(scroll->get_child());
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->size(), 3u);
     EXPECT_EQ(view->get_text(0, 0), forty);

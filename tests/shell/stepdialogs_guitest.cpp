@@ -597,13 +597,18 @@ TEST_F(StepDialogs, ShortcutListShowsWhatTheKeysReallyDo) {
 
 TEST_F(StepDialogs, AboutBoxTextsAndItsLinksGoThroughTheOneHandler) {
   std::string primary, secondary;
+  Gtk::Dialog* about = nullptr;
   bool stillShown = false;
   Answer answer([&](Gtk::Dialog& d) {
     Gtk::MessageDialog& m = dynamic_cast<Gtk::MessageDialog&>(d);
-    if (!primary.empty()) {
-      click(*buttonLabelled(d, "gtk-ok"));  // the error report after the box
+    if (about) {
+      // The link's error report, at once and over the box, which then closes.
+      stillShown = about->get_visible();
+      click(*buttonLabelled(d, "gtk-ok"));
+      Glib::signal_idle().connect_once([about] { about->response(Gtk::RESPONSE_OK); });
       return;
     }
+    about = &d;
     primary = m.property_text().get_value();
     secondary = m.property_secondary_text().get_value();
     std::vector<Gtk::Label*> labels = all<Gtk::Label>(*m.get_message_area());
@@ -626,9 +631,6 @@ TEST_F(StepDialogs, AboutBoxTextsAndItsLinksGoThroughTheOneHandler) {
     std::system(("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
                  " click 1 >/dev/null 2>&1")
                     .c_str());
-    settle();
-    stillShown = m.get_visible();
-    click(*buttonLabelled(d, "gtk-ok"));
   });
   window->m_refActionGroup->get_action("Info")->activate();
   settle();
@@ -645,10 +647,13 @@ TEST_F(StepDialogs, AboutBoxTextsAndItsLinksGoThroughTheOneHandler) {
             std::string::npos);
   EXPECT_TRUE(stillShown) << "a link leaves the box open";
   // The click reached the handler, which handed the address to the desktop; here no program
-  // takes it, and the error report after the box says so.
+  // takes it, and the report says so at once, under the link's name; none follows the box.
   ASSERT_EQ(answer.titles.size(), 2u);
   ASSERT_EQ(answer.texts.size(), 2u);
-  EXPECT_NE(answer.texts[1].find("Beim Info Anzeigen"), std::string::npos) << answer.texts[1];
+  EXPECT_EQ(answer.texts[1].find("<big>Beim Öffnen des Verweises mailto:feedback@lumox.invalid"
+                                 "</big>"),
+            0u)
+      << answer.texts[1];
   EXPECT_NE(answer.texts[1].find("Der Link mailto:feedback@lumox.invalid konnte nicht "
                                  "geöffnet werden"),
             std::string::npos)
@@ -669,18 +674,25 @@ TEST_F(StepDialogs, OnlyWebAndMailLinksAreHandedToTheDesktop) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uri);
+    // Each failure is reported at once, under the link's name.
+    testsupport::MessageCatcher report(40);
     const bool handled = window->on_infobar_link(c.uri);
-    const std::string err = App::err_os.str();
-    App::err_os.str("");
+    ASSERT_EQ(report.texts.size(), 1u);
+    const std::string err = report.texts[0];
+    EXPECT_EQ(err.find("<big>Beim Öffnen des Verweises " + std::string(c.uri) + "</big>"), 0u)
+        << err;
     if (c.refused) {
       EXPECT_TRUE(handled) << "the label must not open it either";
-      EXPECT_EQ(err, "Der Link " + std::string(c.uri) +
+      EXPECT_NE(err.find("Der Link " + std::string(c.uri) +
                          " wird nicht geöffnet: nur http-, https- und mailto-Adressen sind "
-                         "erlaubt.\n");
+                         "erlaubt."),
+                std::string::npos)
+          << err;
     } else {
       // No desktop handler exists in this test: the attempt is made and fails with a line.
       EXPECT_FALSE(handled);
-      EXPECT_EQ(err.find("Der Link " + std::string(c.uri) + " konnte nicht geöffnet werden"), 0u)
+      EXPECT_NE(err.find("Der Link " + std::string(c.uri) + " konnte nicht geöffnet werden"),
+                std::string::npos)
           << err;
     }
   }

@@ -67,6 +67,29 @@ class Answer : public testsupport::DialogAnswerer {
 
 using testsupport::respond;
 
+// Answers the question about unsaved changes with a real Return key, as a user in a hurry
+// would, and keeps which button had the focus and what the dialog answered.
+class EnterAnswer : public testsupport::DialogAnswerer {
+ public:
+  EnterAnswer()
+      : DialogAnswerer({[this](Gtk::Dialog& d) {
+                          if (Gtk::Widget* focus = d.get_focus())
+                            focused = d.get_response_for_widget(*focus);
+                          d.signal_response().connect([this](int id) { response = id; });
+                          for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE})
+                            gdk_test_simulate_key(d.get_window()->gobj(), -1, -1, GDK_Return,
+                                                  GdkModifierType(0), type);
+                        },
+                        // Should the key be lost, the dialog goes after a long while.
+                        [this](Gtk::Dialog& d) {
+                          if (++waited > 500) d.response(Gtk::RESPONSE_DELETE_EVENT);
+                        }},
+                       {Again::EveryPoll, true, 40}) {}
+  int focused = 0;
+  int response = 0;
+  int waited = 0;
+};
+
 class TabsTest : public testsupport::MainWindowFixture {
  protected:
   void SetUp() override {
@@ -211,6 +234,28 @@ TEST_F(TabsTest, ClosingAsksAboutChangesAndQuitStopsAtARefusal) {
   EXPECT_FALSE(sensitive("Properties"));
   EXPECT_FALSE(sensitive("Show"));
   EXPECT_FALSE(sensitive("Paste"));
+}
+
+// Return in the question about unsaved changes keeps the work, whether a tab's close button
+// or quitting asked it.
+TEST_F(TabsTest, EnterInTheQuestionAboutChangesKeepsThem) {
+  CircuitTab* a = window->openCircuit(fileA, "");
+  a->changed(true);
+  const std::vector<std::function<void()>> closings = {
+      [&] { window->on_notebook_close(a); },
+      [&] { run("Quit"); },
+  };
+  for (std::size_t i = 0; i < closings.size(); ++i) {
+    SCOPED_TRACE(i);
+    EnterAnswer enter;
+    closings[i]();
+    EXPECT_EQ(enter.count, 1);
+    EXPECT_EQ(enter.focused, Gtk::RESPONSE_CANCEL);
+    EXPECT_EQ(enter.response, Gtk::RESPONSE_CANCEL);
+    ASSERT_EQ(pages(), 1);
+    EXPECT_TRUE(a->modified);
+    EXPECT_TRUE(window->get_visible());
+  }
 }
 
 TEST_F(TabsTest, UndoAndSaveAsThroughTheMenu) {
