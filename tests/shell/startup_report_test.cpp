@@ -22,8 +22,8 @@ std::size_t count(const std::string& text, const std::string& what) {
 
 }  // namespace
 
-// A copy that fails names the snapshot, the copy and the system's reason, which names the copy
-// again: the tab's name, with its line break, comes from the lock file.
+// A copy that fails names the snapshot, the copy and the system's reason: the tab's name, with
+// its line break, comes from the lock file.
 TEST(StartupReport, ALineBreakInANameOfTheLockFileStartsNoNewBullet) {
   std::streambuf* oldErr = std::cerr.rdbuf(App::err_os.rdbuf());
   App::err_os.str("");
@@ -49,6 +49,6 @@ TEST(StartupReport, ALineBreakInANameOfTheLockFileStartsNoNewBullet) {
   std::cerr.rdbuf(oldErr);
 
   EXPECT_EQ(count(shown, "\xC2\xB7"), 2u) << shown;
-  EXPECT_EQ(count(shown, "recovered_p.a↵b.cir"), 2u) << shown;
-  EXPECT_EQ(count(shown, "recovered_p.c↵d.cir"), 2u) << shown;
+  EXPECT_EQ(count(shown, "recovered_p.a↵b.cir"), 1u) << shown;
+  EXPECT_EQ(count(shown, "recovered_p.c↵d.cir"), 1u) << shown;
 }
