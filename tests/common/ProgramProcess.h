@@ -85,12 +85,11 @@ class Program {
   // Starts the program and goes past the work-folder question: the main window's id, empty
   // when either window did not come.
   std::string startToMain(bool ownOnly = false) {
-    start();
-    const std::string ask = waitWindow("^Lumox - Arbeitspfad$", kPatienceSeconds, ownOnly);
-    if (ask.empty()) return "";
-    keys(ask, "Return");
-    return waitWindow("^Lumox \\[\\]$", kPatienceSeconds, ownOnly);
+    return startPastQuestion("^Lumox \\[\\]$", ownOnly);
   }
+
+  // The same after a crash: the recovery dialog's id, which comes before the main window.
+  std::string startToRecovery() { return startPastQuestion("^Wiederherstellung \\[BETA\\]$"); }
 
   // Keys through the X server to the window, which gets the input focus first.
   void keys(const std::string& window, const std::string& keys) {
@@ -133,6 +132,14 @@ class Program {
   std::string output() const { return testsupport::readFile(log_); }
 
  private:
+  std::string startPastQuestion(const std::string& nextTitle, bool ownOnly = false) {
+    start();
+    const std::string ask = waitWindow("^Lumox - Arbeitspfad$", kPatienceSeconds, ownOnly);
+    if (ask.empty()) return "";
+    keys(ask, "Return");
+    return waitWindow(nextTitle, kPatienceSeconds, ownOnly);
+  }
+
   std::string home_;
   std::string log_;
   std::string startFolder_;

@@ -129,11 +129,7 @@ TEST(RecoveryProgram, KilledProgramIsRecoveredAtTheNextStart) {
 
   {
     Program p(home);
-    p.start();
-    const std::string ask = p.waitWindow("^Lumox - Arbeitspfad$");
-    ASSERT_FALSE(ask.empty()) << p.output();
-    p.keys(ask, "Return");
-    const std::string dialog = p.waitWindow("^Wiederherstellung \\[BETA\\]$");
+    const std::string dialog = p.startToRecovery();
     ASSERT_FALSE(dialog.empty()) << p.output();
     EXPECT_TRUE(p.waitWindow("^Lumox \\[\\]$", 1).empty());
     g_usleep(300000);
@@ -246,11 +242,7 @@ TEST(RecoveryProgram, AKeptSnapshotIsOfferedAtTheNextStart) {
   const std::string first = work + "/cir/recovered_.unbenannt.cir";
   {
     Program p(home);
-    p.start();
-    const std::string ask = p.waitWindow("^Lumox - Arbeitspfad$");
-    ASSERT_FALSE(ask.empty()) << p.output();
-    p.keys(ask, "Return");
-    const std::string dialog = p.waitWindow("^Wiederherstellung \\[BETA\\]$");
+    const std::string dialog = p.startToRecovery();
     ASSERT_FALSE(dialog.empty()) << p.output();
     writeFile(first, "eigene");
     p.keys(dialog, "Tab Return");
