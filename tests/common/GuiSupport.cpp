@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <iostream>
 
 #include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>
@@ -11,6 +14,18 @@
 #include "tests/common/TestSupport.h"
 
 namespace testsupport {
+
+bool withoutLinkHandlers() {
+  const std::string data = std::string(LUMOX_BUILD_DIR) + "/tests/no-handlers";
+  g_mkdir_with_parents(data.c_str(), 0700);
+  const std::string mime = data + "/mime";
+  if (!g_file_test(mime.c_str(), G_FILE_TEST_EXISTS) && symlink("/usr/share/mime", mime.c_str()) != 0)
+    std::cerr << "no file types for the test" << std::endl;
+  setenv("XDG_DATA_DIRS", data.c_str(), 1);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  return true;
+}
+
 
 void pumpEvents() {
   while (gtk_events_pending()) gtk_main_iteration();

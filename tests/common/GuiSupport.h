@@ -13,6 +13,11 @@
 
 namespace testsupport {
 
+// Points the desktop's data folders at ones with the file types (pictures are recognised by
+// them) but no programs, so that no handler opens a link while a test runs, whatever the
+// machine offers. Called before GLib first reads them (from a static initializer); true.
+bool withoutLinkHandlers();
+
 // Lets time pass with the main loop running, then settles the X server's events.
 void settle(int ms);
 

@@ -43,18 +43,7 @@
 
 namespace {
 
-// No desktop handler may open a link while these tests run, whatever the machine offers: the
-// data folders hold the file types (pictures are recognised by them) but no programs.
-const bool kNoLinkHandlers = [] {
-  const std::string data = std::string(LUMOX_BUILD_DIR) + "/tests/no-handlers";
-  g_mkdir_with_parents(data.c_str(), 0700);
-  const std::string mime = data + "/mime";
-  if (!g_file_test(mime.c_str(), G_FILE_TEST_EXISTS) && symlink("/usr/share/mime", mime.c_str()) != 0)
-    std::cerr << "no file types for the test" << std::endl;
-  setenv("XDG_DATA_DIRS", data.c_str(), 1);
-  setenv("XDG_DATA_HOME", data.c_str(), 1);
-  return true;
-}();
+const bool kNoLinkHandlers = testsupport::withoutLinkHandlers();
 
 const std::string kShots = "/tmp/lumox-shots";
 
