@@ -111,24 +111,28 @@ int openRegularFile(const std::string& path, int flags, std::string& reason) {
   return fd;
 }
 
-bool readRegularFile(const std::string& path, std::string& text, std::string& reason,
-                     int flags) {
-  const int fd = openRegularFile(path, O_RDONLY | flags, reason);
-  if (fd < 0) return false;
+bool readWholeFile(int fd, std::string& text, std::string& reason) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return failWith(reason, errno);
   text.clear();
   struct stat st;
   if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
-  int error = 0;
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
+    if (n < 0) return failWith(reason, errno);
+    if (n == 0) return true;
     text.append(buffer, static_cast<size_t>(n));
   }
+}
+
+bool readRegularFile(const std::string& path, std::string& text, std::string& reason,
+                     int flags) {
+  const int fd = openRegularFile(path, O_RDONLY | flags, reason);
+  if (fd < 0) return false;
+  const bool read = readWholeFile(fd, text, reason);
   ::close(fd);
-  return error == 0 || failWith(reason, error);
+  return read;
 }
 
 bool appendToFile(const std::string& path, const std::string& text, std::string& reason) {
@@ -271,9 +275,7 @@ bool replaceFile(const std::string& path, const std::string& text, std::string& 
                      reason);
 }
 
-bool createFile(const std::string& path, const std::string& text, bool& taken,
-                std::string& reason) {
-  taken = false;
+bool createFile(const std::string& path, const std::string& text, std::string& reason) {
   TemporaryFile tmp(path);
   int error =
       tmp.write(defaultMode(), [&text](const FileWrite& write) { write(text.data(), text.size()); });
@@ -284,10 +286,7 @@ bool createFile(const std::string& path, const std::string& text, bool& taken,
         ::renameat2(AT_FDCWD, tmp.path().c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
       error = 0;
   }
-  if (error != 0) {
-    taken = error == EEXIST;
-    return failWith(reason, error);
-  }
+  if (error != 0) return failWith(reason, error);
   ::unlink(tmp.path().c_str());
   tmp.done();
   return true;

@@ -38,6 +38,8 @@ int openRegularFile(const std::string& path, int flags, std::string& reason);
 // (O_NOFOLLOW, say).
 bool readRegularFile(const std::string& path, std::string& text, std::string& reason,
                      int flags = 0);
+// The whole content of an open file, from its start; false with reason when a read failed.
+bool readWholeFile(int fd, std::string& text, std::string& reason);
 // Adds text at the end of a regular file, making the file when missing.
 bool appendToFile(const std::string& path, const std::string& text, std::string& reason);
 
@@ -55,10 +57,9 @@ bool replaceFile(const std::string& path, const std::function<void(const FileWri
                  std::string& reason);
 
 // Writes text to a new file at path, never over an existing one: written beside it and linked
-// to its name once whole. False when any step failed; taken then tells whether a file of that
-// name was there, and reason holds the text.
-bool createFile(const std::string& path, const std::string& text, bool& taken,
-                std::string& reason);
+// to its name once whole. False when any step failed; reason then holds the text (the system's
+// "File exists" where a file of that name was there).
+bool createFile(const std::string& path, const std::string& text, std::string& reason);
 
 // First child element of that name, or null.
 xmlpp::Element* getFirstElement(xmlpp::Element* element, const std::string& name);

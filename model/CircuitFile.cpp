@@ -1,6 +1,5 @@
 // Reading and writing circuit files and circuit bodies.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -217,7 +216,6 @@ std::string canonicalPath(const std::string& path) {
   return result;
 }
 
-
 std::string oneLine(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
@@ -255,22 +253,6 @@ int hasContent(int fd) {
     if (std::string_view(buffer, static_cast<size_t>(n)).find_first_not_of(" \t\r\n") !=
         std::string_view::npos)
       return ::lseek(fd, 0, SEEK_SET) == 0 ? 1 : -1;
-  }
-}
-
-// The whole file from its start, read again through the same open file.
-bool readWholeFile(int fd, std::string& bytes) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
-  bytes.clear();
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    bytes.append(buffer, static_cast<size_t>(n));
   }
 }
 
@@ -956,8 +938,8 @@ class HeldOutput {
 // The whole file parsed into one document: for a file the streamed reading refused, so that it
 // loads, or fails in the parser's own words, as it does as a document.
 bool loadDocument(CircuitContainer& circuit, const std::string& path, int fd) {
-  std::string bytes;
-  if (!readWholeFile(fd, bytes)) {
+  std::string bytes, reason;
+  if (!readWholeFile(fd, bytes, reason)) {
     std::cerr << "Die Datei " << path << " kann nicht gelesen werden." << std::endl;
     return false;
   }

@@ -180,9 +180,8 @@ std::vector<Project::KeptTab> Recovery::apply(const std::vector<Item>& items, bo
     if (accepted && !item.snapshot.empty()) {
       // Read through no link, and linked to its name only once whole and where no file is.
       std::string text, reason;
-      bool taken = false;
       if (!readRegularFile(item.snapshot, text, reason, O_NOFOLLOW) ||
-          !createFile(item.target, text, taken, reason)) {
+          !createFile(item.target, text, reason)) {
         std::cerr << "Die Sicherung " << oneLineName(item.snapshot) << " konnte nicht nach "
                   << oneLineName(item.target) << " kopiert werden (" << oneLineName(reason)
                   << "); sie bleibt erhalten und wird beim nächsten Start wieder angeboten."

@@ -245,33 +245,30 @@ TEST(Helpers, RegularFilesAreReadAndAppended) {
 TEST(Helpers, CreateFileNeverReplaces) {
   const std::string dir = makeTempDir("create");
   const std::string path = dir + "/neu.cir";
-  bool taken = true;
   std::string reason;
-  ASSERT_TRUE(createFile(path, "Inhalt", taken, reason)) << reason;
-  EXPECT_FALSE(taken);
+  ASSERT_TRUE(createFile(path, "Inhalt", reason)) << reason;
   EXPECT_EQ(readFile(path), "Inhalt");
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_nlink, 1u);
 
-  EXPECT_FALSE(createFile(path, "anders", taken, reason));
-  EXPECT_TRUE(taken);
+  EXPECT_FALSE(createFile(path, "anders", reason));
+  EXPECT_EQ(reason, g_strerror(EEXIST));
   EXPECT_EQ(readFile(path), "Inhalt");
   ASSERT_EQ(symlink((dir + "/ziel").c_str(), (dir + "/link.cir").c_str()), 0);
-  EXPECT_FALSE(createFile(dir + "/link.cir", "anders", taken, reason));
-  EXPECT_TRUE(taken);
+  EXPECT_FALSE(createFile(dir + "/link.cir", "anders", reason));
+  EXPECT_EQ(reason, g_strerror(EEXIST));
   EXPECT_FALSE(g_file_test((dir + "/ziel").c_str(), G_FILE_TEST_EXISTS));
 
-  EXPECT_FALSE(createFile(dir + "/fehlt/neu.cir", "x", taken, reason));
-  EXPECT_FALSE(taken);
+  EXPECT_FALSE(createFile(dir + "/fehlt/neu.cir", "x", reason));
   EXPECT_EQ(reason, g_strerror(ENOENT));
 
   // Killed half way: no file of the name, only a hidden leftover that the next success takes.
   const std::string other = dir + "/halb.cir";
   EXPECT_TRUE(testsupport::killedAtFileSize(
-      100, [&] { createFile(other, std::string(1000, 'x'), taken, reason); }));
+      100, [&] { createFile(other, std::string(1000, 'x'), reason); }));
   EXPECT_FALSE(g_file_test(other.c_str(), G_FILE_TEST_EXISTS));
-  ASSERT_TRUE(createFile(other, "ganz", taken, reason)) << reason;
+  ASSERT_TRUE(createFile(other, "ganz", reason)) << reason;
   EXPECT_EQ(listDir(dir), (std::vector<std::string>{"halb.cir", "link.cir", "neu.cir"}));
 }
 
